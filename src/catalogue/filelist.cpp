@@ -1,0 +1,65 @@
+#include "catalogue/filelist.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/index.h"
+#include "catalogue/parser.h"
+#include "catalogue/selection.h"
+#include "files/textstream.h"
+#include "frame/status.h"
+#include "listview/listview.h"
+
+void formatFileLine(FileNode* f) {
+    const CatalogueRecord& r = f->record;
+    std::snprintf(f->textBuffer, sizeof f->textBuffer, "%-*s %*s  %-*s  %-*s  %-*s", 12, r.fileName, 7,
+                  r.size, 1, r.type, 6, r.date, 46, r.description);
+}
+
+FileNode* loadFileList(const DirNode* directory) {
+    FileNode* chain = nullptr;
+    statusCode = seekTextStream(dataStream, directory->record.offset);
+    if (statusCode != 0) return nullptr;
+    for (long i = 0; i < directory->record.count; ++i) {
+        statusCode = readTextLine(dataStream, lineBuffer, sizeof lineBuffer);
+        if (statusCode != 0) {
+            freeFileChain(&chain);
+            return nullptr;
+        }
+        if (lineBuffer[0] == endOfFileMark) break;
+        statusCode = newFileNode(&chain);
+        if (statusCode != 0) {
+            freeFileChain(&chain);
+            return nullptr;
+        }
+        parseCatalogueLine(&chain->record);
+        formatFileLine(chain);
+    }
+    return asFile(firstNode(asNode(chain)));
+}
+
+void installFileList(long step, FileNode* chain) {
+    moveListView(&directoryView, step);
+    freeFileChain(&fileHead);
+    fileHead = chain;
+    buildFileView();
+}
+
+void openDirectory(const DirNode* directory, long step) {
+    if (!directory) {
+        statusCode = 4001;
+        return;
+    }
+    FileNode* chain = loadFileList(directory);
+    if (statusCode == 0) installFileList(step, chain);
+}
+
+void openPreviousDirectory() {
+    const Node* current = directoryView.current;
+    openDirectory(current ? asDir(current->prev) : nullptr, -1);
+}
+
+void openNextDirectory() {
+    const Node* current = directoryView.current;
+    openDirectory(current ? asDir(current->next) : nullptr, +1);
+}

@@ -1,0 +1,197 @@
+#include "catalogue/index.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalogue/parser.h"
+#include "catalogue/selection.h"
+#include "files/fileservices.h"
+#include "frame/locations.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "screen/keyboard.h"
+#include "screen/windows.h"
+#include "ui/prompt.h"
+
+DirNode* directoryHead = nullptr;
+TextStream* dataStream = nullptr;
+FindRecord dataFileInfo;
+IndexHeader expectedHeader;
+IndexHeader storedHeader;
+int16_t indexHandle = -1;
+
+namespace {
+
+constexpr char indexSignature[8] = {'P', 'E', 'L', 'D', 'R', 'A', '0', '1'};
+// Records per block read or written: one call moves this many.
+constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The build
+
+void buildDirectoryIndex() {
+    windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
+    showLegend("ESC-Cancel");
+    uint32_t total = dataFileInfo.size;
+    uint64_t remaining = total;
+    uint32_t pass = 0;
+    char directory[25];
+    char date[7];
+    for (;;) {
+        if (pass % 100 == 0) {
+            if (drainKeys(keys::Esc)) fatalFileError(3000, IndexWrite);
+            int percent = total == 0 ? 0 : static_cast<int>(remaining * 100 / total);
+            windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
+        }
+        ++pass;
+        uint64_t lineOffset = textStreamPosition(dataStream);
+        const char* line;
+        unsigned length;
+        int16_t status = readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
+        if (status != 0) {
+            statusCode = status;
+            fatalFileError(status, DataRead);
+        }
+        if (line == lineBuffer && lineBuffer[0] == endOfFileMark) break;
+        remaining -= length <= remaining ? length : remaining;
+        parseDirectoryAndDate(line, length, directory, date);
+        DirNode* d = directoryHead;
+        if (!d || std::strcmp(d->record.name, directory) != 0 || d->record.count >= maximumRunLength) {
+            int16_t result = newDirNode(&directoryHead);
+            if (result != 0) fatalFileError(result, DataRead);
+            d = directoryHead;
+            std::memcpy(d->record.name, directory, sizeof directory);
+            std::memcpy(d->record.newest, date, sizeof date);
+            d->record.offset = static_cast<uint32_t>(lineOffset);
+            d->record.count = 1;
+        } else {
+            ++d->record.count;
+            if (std::strcmp(d->record.newest, date) < 0) std::strcpy(d->record.newest, date);
+        }
+    }
+    if (!directoryHead) fatalFileError(3003, DataRead);
+}
+
+void formatDirectoryTexts() {
+    directoryHead = asDir(firstNode(asNode(directoryHead)));
+    for (DirNode* d = directoryHead; d; d = d->masterNext)
+        std::snprintf(d->textBuffer, sizeof d->textBuffer, "%-*s  %-*s   %5d", 24, d->record.name, 5,
+                      d->record.newest, d->record.count);
+}
+
+// ---------------------------------------------------------------------------
+// The index file
+
+void readIndexFile() {
+    uint16_t got = 0;
+    int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexRead);
+    if (got < sizeof storedHeader || std::memcmp(storedHeader.signature, indexSignature, 8) != 0) {
+        statusCode = 3001;
+        return;
+    }
+    if (storedHeader.dataTime != expectedHeader.dataTime ||
+        storedHeader.dataDate != expectedHeader.dataDate ||
+        storedHeader.dataSize != expectedHeader.dataSize) {
+        statusCode = 3002;
+        return;
+    }
+    static IndexRecord block[recordsPerBlock];
+    for (;;) {
+        status = readFile(indexHandle, block, sizeof block, &got);
+        if (status != 0) fatalFileError(status, IndexRead);
+        unsigned records = got / sizeof(IndexRecord);
+        for (unsigned i = 0; i < records; ++i) {
+            int16_t result = newDirNode(&directoryHead);
+            if (result != 0) fatalFileError(result, IndexRead);
+            std::memcpy(&directoryHead->record, &block[i], sizeof(IndexRecord));
+            // The record comes from outside: its texts must end in the record.
+            directoryHead->record.name[sizeof directoryHead->record.name - 1] = 0;
+            directoryHead->record.newest[sizeof directoryHead->record.newest - 1] = 0;
+        }
+        if (got < sizeof block) break;
+    }
+    if (!directoryHead) fatalFileError(3004, IndexRead);
+    statusCode = 0;
+}
+
+namespace {
+
+void writeOrDie(const void* data, uint16_t count) {
+    uint16_t written = 0;
+    int16_t status = writeFile(indexHandle, data, count, &written);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexWrite);
+}
+
+}  // namespace
+
+void writeIndexFile() {
+    // A header of zeros first: until the real one is written at the end, the
+    // file is no valid index, whatever happens to the process meanwhile.
+    static const IndexHeader placeholder = {};
+    writeOrDie(&placeholder, sizeof placeholder);
+    static IndexRecord block[recordsPerBlock];
+    unsigned n = 0;
+    for (DirNode* d = directoryHead; d; d = d->masterNext) {
+        block[n++] = d->record;
+        if (n == recordsPerBlock) {
+            writeOrDie(block, static_cast<uint16_t>(n * sizeof(IndexRecord)));
+            n = 0;
+        }
+    }
+    if (n > 0) writeOrDie(block, static_cast<uint16_t>(n * sizeof(IndexRecord)));
+    int16_t status = seekFile(indexHandle, 0);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexWrite);
+    writeOrDie(&expectedHeader, sizeof expectedHeader);
+}
+
+void loadDirectoryIndex() {
+    directoryHead = nullptr;
+    fileHead = nullptr;
+    statusPrintf("PELDRA 2.2");
+    int16_t status = findFile(&dataFileInfo, dataFilePath);
+    statusCode = status;
+    if (status != 0) {
+        if (status == 18) status = 2;
+        if (status == platform::errFileTooLarge) status = 3005;
+        fatalFileError(status, DataRead);
+    }
+    std::memcpy(expectedHeader.signature, indexSignature, 8);
+    expectedHeader.dataTime = dataFileInfo.time;
+    expectedHeader.dataDate = dataFileInfo.date;
+    expectedHeader.dataSize = dataFileInfo.size;
+    status = openTextStream(&dataStream, dataFilePath, textRead, 8000);
+    if (status != 0) fatalFileError(status, DataRead);
+    status = openFile(&indexHandle, indexFilePath, 0);
+    statusCode = status;
+    if (status != 0 && status != 2) fatalFileError(status, IndexRead);
+    if (status == 0) {
+        readIndexFile();
+        formatDirectoryTexts();
+        closeFile(indexHandle);
+        if (statusCode != 0) {
+            showFileError(statusCode, IndexRead);
+            if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
+            clearWindow(listWindow);
+            directoryHead = nullptr;
+        } else {
+            return;
+        }
+    }
+    status = createFile(&indexHandle, indexFilePath, 0);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexWrite);
+    indexFileIncomplete = true;
+    buildDirectoryIndex();
+    formatDirectoryTexts();
+    writeIndexFile();
+    status = closeFile(indexHandle);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexWrite);
+    indexFileIncomplete = false;
+}

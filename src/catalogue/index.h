@@ -1,0 +1,48 @@
+// The directory index: built by one pass over the data file, kept in the
+// index file between runs, and validated against the data file's time stamp
+// and size at every start.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/nodes.h"
+#include "files/textstream.h"
+#include "platform/platform.h"
+
+// The index file's header (16 bytes, little-endian).
+#pragma pack(push, 1)
+struct IndexHeader {
+    char signature[8];  // "PELDRA01", no terminator
+    uint16_t dataTime;  // the data file's DOS packed time, date and size
+    uint16_t dataDate;
+    uint32_t dataSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(IndexHeader) == 16);
+
+// The longest run of lines one index record can count; a longer run of one
+// directory is split into records of the same name.
+constexpr int16_t maximumRunLength = 32767;
+
+// Written here at start-up, read by the file lists and the screens.
+extern DirNode* directoryHead;    // first DirNode once loaded (last during the build)
+extern TextStream* dataStream;    // the data file, open for the whole run
+extern FindRecord dataFileInfo;   // the data file's time, date and size
+extern IndexHeader expectedHeader;
+extern IndexHeader storedHeader;
+extern int16_t indexHandle;
+
+// Builds the chain from the data file with progress in the list window and
+// ESC to cancel. Every failure ends the program (fatalFileError).
+void buildDirectoryIndex();
+// directoryHead to the first node; writes every node's display line.
+void formatDirectoryTexts();
+// Opens the data file and reads the index file, or builds and writes it;
+// offers to rewrite an unusable one. Returns only on success.
+void loadDirectoryIndex();
+// Reads the open index file into the chain: statusCode 0, 3001 or 3002;
+// every other failure ends the program.
+void readIndexFile();
+// Writes expectedHeader and every record to indexHandle. The header goes
+// last, so a file cut short never validates. Ends the program on failure.
+void writeIndexFile();

@@ -1,0 +1,136 @@
+#include "catalogue/nodes.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+int16_t allocateMemory(void** block, size_t size) {
+    *block = platform::allocate(size);
+    return *block ? 0 : 8;
+}
+
+void releaseMemory(void* block) { platform::release(block); }
+
+int16_t insertNewNode(Node** anchor, size_t size, Placement placement) {
+    void* block = nullptr;
+    if (allocateMemory(&block, size) != 0) return 8;
+    std::memset(block, 0, size);
+    Node* node = static_cast<Node*>(block);
+    linkNode(*anchor, node, placement);
+    *anchor = node;
+    return 0;
+}
+
+void linkNode(Node* existing, Node* node, Placement placement) {
+    node->prev = node->next = existing;
+    if (!existing) return;
+    if (placement == Before) {
+        node->prev = existing->prev;
+        existing->prev = node;
+        if (node->prev) node->prev->next = node;
+    } else {
+        node->next = existing->next;
+        existing->next = node;
+        if (node->next) node->next->prev = node;
+    }
+}
+
+void unlinkNode(Node* node) {
+    if (!node) return;
+    if (node->next) node->next->prev = node->prev;
+    if (node->prev) node->prev->next = node->next;
+    node->prev = node->next = nullptr;
+}
+
+void removeNode(Node** anchor) {
+    Node* node = *anchor;
+    if (!node) return;
+    *anchor = node->prev ? node->prev : node->next;
+    unlinkNode(node);
+    releaseMemory(node);
+}
+
+Node* firstNode(Node* node) {
+    if (!node) return nullptr;
+    while (node->prev) node = node->prev;
+    return node;
+}
+
+Node* lastNode(Node* node) {
+    if (!node) return nullptr;
+    while (node->next) node = node->next;
+    return node;
+}
+
+long countNodes(Node* node) {
+    long n = 0;
+    for (node = firstNode(node); node; node = node->next) ++n;
+    return n;
+}
+
+int16_t newDirNode(DirNode** anchor) {
+    Node* node = asNode(*anchor);
+    if (insertNewNode(&node, sizeof(DirNode), After) != 0) return 8;
+    DirNode* d = asDir(node);
+    d->link.text = d->textBuffer;
+    d->masterPrev = asDir(d->link.prev);
+    if (d->masterPrev) d->masterPrev->masterNext = d;
+    *anchor = d;
+    return 0;
+}
+
+int16_t newFileNode(FileNode** anchor) {
+    Node* node = asNode(*anchor);
+    if (insertNewNode(&node, sizeof(FileNode), After) != 0) return 8;
+    FileNode* f = asFile(node);
+    f->link.text = f->textBuffer;
+    f->masterPrev = asFile(f->link.prev);
+    if (f->masterPrev) f->masterPrev->masterNext = f;
+    *anchor = f;
+    return 0;
+}
+
+void freeFileChain(FileNode** chain) {
+    FileNode* node = *chain;
+    *chain = nullptr;
+    if (!node) return;
+    while (node->masterPrev) node = node->masterPrev;
+    while (node) {
+        FileNode* next = node->masterNext;
+        releaseMemory(node);
+        node = next;
+    }
+}
+
+int16_t copyString(char** copy, const char* text) {
+    size_t length = std::strlen(text) + 1;
+    void* block = nullptr;
+    if (allocateMemory(&block, length) != 0) {
+        *copy = nullptr;
+        return 8;
+    }
+    std::memcpy(block, text, length);
+    *copy = static_cast<char*>(block);
+    return 0;
+}
+
+void releaseString(char* copy) {
+    if (copy) releaseMemory(copy);
+}
+
+int16_t addStringNode(Node** anchor, const char* text, Placement placement) {
+    char* copy = nullptr;
+    if (copyString(&copy, text) != 0) return 8;
+    if (insertNewNode(anchor, sizeof(StringNode), placement) != 0) {
+        releaseString(copy);
+        return 8;
+    }
+    (*anchor)->text = copy;
+    return 0;
+}
+
+void removeStringNode(Node** anchor) {
+    if (!*anchor) return;
+    releaseString((*anchor)->text);
+    removeNode(anchor);
+}

@@ -1,0 +1,328 @@
+#include "files/textstream.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "files/fileservices.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint32_t defaultBufferSize = 4096;
+// Disk files read sequentially get at least this much, whatever was asked.
+constexpr uint32_t largeReadBuffer = 1u << 20;
+
+// The status rule of the file services, for the stream's own calls.
+int16_t finish(uint16_t error) {
+    if (ioStatus == 0 && error != 0) ioStatus = static_cast<int16_t>(error);
+    return ioStatus;
+}
+
+// Where the next line end, carriage return and byte 26 lie in the buffer, so
+// that each is searched for once per occurrence, not once per line.
+struct ScanCache {
+    uint32_t nextLf = 0;     // position of the next LF at or after start, or end
+    uint32_t nextCr = 0;     // likewise for CR
+    uint32_t nextStop = 0;   // likewise for byte 26
+    bool valid = false;
+};
+
+ScanCache& cacheOf(TextStream* stream) {
+    // The cache sits right after the buffer's capacity (allocated with it).
+    return *reinterpret_cast<ScanCache*>(stream->buffer + stream->capacity);
+}
+
+uint32_t findByte(const char* buffer, uint32_t from, uint32_t end, char byte) {
+    const void* hit = std::memchr(buffer + from, byte, end - from);
+    return hit ? static_cast<uint32_t>(static_cast<const char*>(hit) - buffer) : end;
+}
+
+// Moves unread bytes to the front and reads more. False when nothing new came.
+bool refill(TextStream* stream) {
+    if (stream->atEnd) return false;
+    if (stream->start > 0) {
+        uint32_t left = stream->end - stream->start;
+        std::memmove(stream->buffer, stream->buffer + stream->start, left);
+        stream->filePos += stream->start;
+        stream->end = left;
+        stream->start = 0;
+    }
+    if (stream->end == stream->capacity) return false;
+    uint32_t done = 0;
+    uint16_t error = platform::readHandle(stream->handle, stream->buffer + stream->end,
+                                          stream->capacity - stream->end, &done);
+    finish(error);
+    cacheOf(stream).valid = false;
+    if (error != 0 || done == 0) {
+        stream->atEnd = true;
+        return false;
+    }
+    stream->end += done;
+    return true;
+}
+
+void refreshCache(TextStream* stream) {
+    ScanCache& cache = cacheOf(stream);
+    uint32_t s = stream->start, e = stream->end;
+    if (!cache.valid) {
+        cache.nextLf = findByte(stream->buffer, s, e, '\n');
+        cache.nextCr = findByte(stream->buffer, s, e, '\r');
+        cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
+        cache.valid = true;
+        return;
+    }
+    if (cache.nextLf < s || cache.nextLf > e) cache.nextLf = findByte(stream->buffer, s, e, '\n');
+    if (cache.nextCr < s || cache.nextCr > e) cache.nextCr = findByte(stream->buffer, s, e, '\r');
+    if (cache.nextStop < s || cache.nextStop > e)
+        cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
+}
+
+// After a piece that filled the caller's buffer: a line end that follows at
+// once (carriage returns aside) belongs to that piece, not to an empty line.
+void swallowLineEnd(TextStream* stream) {
+    for (;;) {
+        if (stream->start == stream->end && !refill(stream)) return;
+        char c = stream->buffer[stream->start];
+        if (c == '\r') {
+            ++stream->start;
+        } else {
+            if (c == '\n') ++stream->start;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode, uint32_t bufferSize) {
+    if (mode > 2) return 801;
+    ioStatus = 0;
+    bool console = !name || !*name;
+    int16_t handle = -1;
+    uint16_t error;
+    if (console)
+        error = platform::openConsole(mode == 0 ? 0 : 1, &handle);
+    else if (mode == 0)
+        error = platform::openHandle(name, 0, &handle);
+    else if (mode == 1)
+        error = platform::createHandle(name, 0, &handle);
+    else
+        error = platform::appendHandle(name, &handle);
+    int16_t status = finish(error);
+    TextStream* stream = nullptr;
+    if (status == 0) {
+        uint32_t size = defaultBufferSize;
+        uint16_t info = 0;
+        if (bufferSize != 0 && bufferSize != 512 && platform::deviceInfo(handle, &info) == 0) {
+            bool disk = (info & 0x80) == 0;
+            bool otherDevice = !disk && (info & 0x03) == 0;
+            if ((disk || otherDevice) && platform::freeMemory() >= bufferSize) {
+                size = std::max(size, bufferSize);
+                if (disk && mode == 0) size = std::max(size, largeReadBuffer);
+            }
+        }
+        stream = new (std::nothrow) TextStream;
+        char* buffer = stream ? static_cast<char*>(std::malloc(size + sizeof(ScanCache))) : nullptr;
+        if (!buffer) {
+            delete stream;
+            stream = nullptr;
+            platform::closeHandle(handle);
+            status = 8;
+        } else {
+            stream->handle = handle;
+            stream->mode = static_cast<uint8_t>(mode);
+            stream->buffer = buffer;
+            stream->capacity = size;
+            new (buffer + size) ScanCache();
+        }
+    }
+    *streamOut = stream;
+    if (!stream && status == 0) status = 801;
+    if (mode != 0) {
+        if (status == 2) status = 521;
+        if (status == 3) status = 522;
+    }
+    return status;
+}
+
+int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
+    ioStatus = 0;
+    unsigned stored = 0;
+    bool sawLineFeed = false;
+    unsigned limit = capacity > 0 ? capacity - 1 : 0;
+    while (stored < limit) {
+        if (stream->start == stream->end && !refill(stream)) break;
+        // Copy a run that holds no carriage return, byte 26 or line feed.
+        const char* from = stream->buffer + stream->start;
+        uint32_t avail = std::min<uint32_t>(stream->end - stream->start, limit - stored);
+        uint32_t run = 0;
+        while (run < avail) {
+            char c = from[run];
+            if (c == '\n' || c == '\r' || c == endOfFileMark) break;
+            ++run;
+        }
+        std::memcpy(buffer + stored, from, run);
+        stored += run;
+        stream->start += run;
+        if (run == avail) continue;
+        char c = from[run];
+        if (c == endOfFileMark) {
+            // The data ends here: nothing after it is ever read.
+            stream->end = stream->start;
+            stream->atEnd = true;
+            break;
+        }
+        ++stream->start;
+        if (c == '\r') continue;
+        buffer[stored++] = '\n';
+        sawLineFeed = true;
+        break;
+    }
+    if (stored == 0) {
+        if (capacity > 0) buffer[0] = endOfFileMark;
+        return ioStatus;
+    }
+    buffer[stored] = 0;
+    if (char* lf = static_cast<char*>(std::memchr(buffer, '\n', stored))) *lf = 0;
+    if (!sawLineFeed && stored == limit) swallowLineEnd(stream);
+    return ioStatus;
+}
+
+int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                         unsigned capacity) {
+    if (stream->start < stream->end || (refill(stream), stream->start < stream->end)) {
+        refreshCache(stream);
+        ScanCache& cache = cacheOf(stream);
+        uint32_t lf = cache.nextLf;
+        if (lf < stream->end && cache.nextStop > lf) {
+            uint32_t contentEnd = lf;
+            bool plain = true;
+            if (cache.nextCr < lf) {
+                if (cache.nextCr == lf - 1) contentEnd = lf - 1;
+                else plain = false;
+            }
+            if (plain && contentEnd - stream->start <= capacity - 1) {
+                *line = stream->buffer + stream->start;
+                *length = contentEnd - stream->start;
+                stream->start = lf + 1;
+                ioStatus = 0;
+                return 0;
+            }
+        }
+    }
+    int16_t status = readTextLine(stream, fallback, capacity);
+    *line = fallback;
+    *length = fallback[0] == endOfFileMark ? 0 : static_cast<unsigned>(std::strlen(fallback));
+    return status;
+}
+
+int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
+    ioStatus = 0;
+    if (stream->start == stream->end) refill(stream);
+    *data = stream->buffer + stream->start;
+    *length = stream->end - stream->start;
+    stream->start = stream->end;
+    return ioStatus;
+}
+
+uint64_t textStreamPosition(const TextStream* stream) { return stream->filePos + stream->start; }
+
+int16_t seekTextStream(TextStream* stream, uint32_t offset) {
+    ioStatus = 0;
+    if (stream->mode != 0) {
+        // Writing streams are append-only here; positioning is not supported.
+        return 804;
+    }
+    // Within the bytes already buffered: no call at all.
+    if (offset >= stream->filePos && offset < stream->filePos + stream->end && !stream->atEnd) {
+        stream->start = static_cast<uint32_t>(offset - stream->filePos);
+        cacheOf(stream).valid = false;
+        return 0;
+    }
+    int16_t status = finish(platform::seekHandle(stream->handle, offset));
+    stream->start = stream->end = 0;
+    stream->filePos = offset;
+    stream->atEnd = false;
+    cacheOf(stream).valid = false;
+    return status;
+}
+
+namespace {
+
+// Writes out as much of the buffer as the disk takes; false when any is left.
+bool writeOut(TextStream* stream) {
+    while (stream->end > 0) {
+        uint32_t done = 0;
+        uint16_t error = platform::writeHandle(stream->handle, stream->buffer, stream->end, &done);
+        finish(error);
+        if (done > 0) {
+            std::memmove(stream->buffer, stream->buffer + done, stream->end - done);
+            stream->end -= done;
+        }
+        if (error != 0 || done == 0) return false;
+    }
+    return true;
+}
+
+// Room for n more bytes: write out first, grow when the disk takes nothing.
+bool reserve(TextStream* stream, uint32_t n) {
+    if (stream->end + n <= stream->capacity) return true;
+    int16_t saved = ioStatus;
+    writeOut(stream);
+    ioStatus = saved;
+    if (stream->end + n <= stream->capacity) return true;
+    uint32_t size = std::max(stream->capacity * 2, stream->end + n);
+    char* grown = static_cast<char*>(std::realloc(stream->buffer, size + sizeof(ScanCache)));
+    if (!grown) return false;
+    stream->buffer = grown;
+    stream->capacity = size;
+    new (grown + size) ScanCache();
+    return true;
+}
+
+}  // namespace
+
+void textStreamPrintf(TextStream* stream, const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) return;
+    char* text = small;
+    char* large = nullptr;
+    if (static_cast<size_t>(n) >= sizeof small) {
+        large = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+        if (!large) return;
+        va_start(args, format);
+        std::vsnprintf(large, static_cast<size_t>(n) + 1, format, args);
+        va_end(args);
+        text = large;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!reserve(stream, 2)) break;
+        if (text[i] == '\n') stream->buffer[stream->end++] = '\r';
+        stream->buffer[stream->end++] = text[i];
+    }
+    std::free(large);
+}
+
+int16_t closeTextStream(TextStream** streamRef) {
+    ioStatus = 0;
+    TextStream* stream = *streamRef;
+    if (!stream) return 0;
+    if (stream->mode != 0 && !writeOut(stream)) {
+        if (ioStatus == 0) ioStatus = 802;
+        return ioStatus;
+    }
+    uint16_t error = platform::closeHandle(stream->handle);
+    std::free(stream->buffer);
+    delete stream;
+    *streamRef = nullptr;
+    if (error != 0 && ioStatus == 0) ioStatus = 802;
+    return ioStatus;
+}

@@ -1,0 +1,68 @@
+// Buffered text streams for the data file (read line by line, positioned at
+// a directory's first line) and the log (written). Reading drops every
+// carriage return and stops at byte 26; writing turns each line feed into a
+// carriage return and line feed. Positions are byte offsets in the file.
+#pragma once
+
+#include <cstdint>
+
+struct TextStream {
+    int16_t handle = -1;
+    uint8_t mode = 0;           // 0 read, 1 write, 2 append
+    char* buffer = nullptr;     // reading: bytes filePos .. filePos + end
+    uint32_t capacity = 0;
+    uint32_t start = 0;         // reading: next unread byte in buffer
+    uint32_t end = 0;           // bytes held in buffer
+    uint64_t filePos = 0;       // file offset of buffer[0] (reading)
+    bool atEnd = false;         // reading: no more data (end, byte 26 or error)
+};
+
+// Mode numbers.
+constexpr uint8_t textRead = 0;    // the file must exist
+constexpr uint8_t textWrite = 1;   // created, or emptied if it exists
+constexpr uint8_t textAppend = 2;  // created if it does not exist
+
+// The byte readTextLine puts first in the buffer when no line could be read.
+constexpr char endOfFileMark = 26;
+
+// Opens name (empty or null: the console) with a mode number; *stream is
+// set (null on failure) unless the mode is above 2, which gives 801 at once.
+// bufferSize 0 or 512 keeps a small default buffer; larger sizes are taken
+// for disk files. Modes 1 and 2 turn 2 into 521 and 3 into 522.
+int16_t openTextStream(TextStream** stream, const char* name, unsigned mode, uint32_t bufferSize);
+
+// The next line into buffer without its line end: at most capacity - 1 bytes
+// and a zero. A longer line comes in pieces. At the end of the data buffer[0]
+// is endOfFileMark. 21 after a device failure; other read failures look like
+// the end of the file.
+int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
+
+// The next line without copying when it needs no change: *line points into
+// the stream's buffer, *length excludes the line end. Falls back to
+// readTextLine into fallback (capacity bytes) for lines that need it. Same
+// pieces, same statuses and the same end mark as readTextLine.
+int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                         unsigned capacity);
+
+// The next raw bytes as they stand in the file (carriage returns and byte
+// 26 included): *data points into the stream's buffer, at most the bytes
+// buffered or read by one refill. *length 0 at the end of the file.
+int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
+
+// File offset of the next byte a read would return.
+uint64_t textStreamPosition(const TextStream* stream);
+
+// Positions at offset from the start of the file; beyond the end is no
+// error (the next read reports the end). 804 when the seek is refused.
+int16_t seekTextStream(TextStream* stream, uint32_t offset);
+
+// Appends formatted text (line feeds become CR LF). Text that cannot be put
+// on disk yet stays buffered; nothing is dropped.
+void textStreamPrintf(TextStream* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Writes out buffered text and closes. When writing out fails the stream
+// stays open with its text kept (and *stream unchanged); otherwise it is
+// released and *stream set to null, even when closing the handle fails.
+// 802 for a failure, or 21 after a device failure.
+int16_t closeTextStream(TextStream** stream);

@@ -1,0 +1,649 @@
+// DOS file services over POSIX: path mapping with case-insensitive lookup,
+// handles as host file descriptors, DOS error numbers from errno, directory
+// searches with DOS wildcards, and the critical-error callback.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+CriticalErrorHandler criticalHandler = nullptr;
+
+// ---------------------------------------------------------------------------
+// Error numbers.
+
+// Failures of the medium or the device rather than of the request: on DOS
+// these come through INT 24h, so the program's handler hears of them.
+bool deviceLevel(int error) {
+    switch (error) {
+        case EIO:
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+        case EMEDIUMTYPE:
+        case EROFS:
+        case ESTALE:
+        case EREMOTEIO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// errno -> DOS error number. ENOENT is decided by the path (2 or 3), and the
+// device-level errors above never reach the table.
+struct ErrorMapping {
+    int error;
+    uint16_t dos;
+};
+constexpr ErrorMapping errorTable[] = {
+    {ENOTDIR, errPathNotFound},       // a component that should be a directory is a file
+    {ELOOP, errPathNotFound},         // symbolic links going round
+    {ENAMETOOLONG, errFileNotFound},  // no such name can exist
+    {EACCES, errAccessDenied},
+    {EPERM, errAccessDenied},
+    {EISDIR, errAccessDenied},  // a directory opened or removed as a file
+    {ETXTBSY, errAccessDenied},
+    {EBUSY, errAccessDenied},
+    {EEXIST, 80},               // file exists
+    {ENOSPC, errAccessDenied},  // outside writes: the directory cannot grow,
+    {EDQUOT, errAccessDenied},  //   which DOS reports as access denied
+    {EFBIG, errAccessDenied},
+    {EMFILE, errTooManyOpenFiles},
+    {ENFILE, errTooManyOpenFiles},
+    {EBADF, errInvalidHandle},
+    {ENOMEM, errInsufficientMemory},
+    {EINVAL, errAccessDenied},
+    {ESPIPE, errAccessDenied},  // a seek on a pipe
+    {EOVERFLOW, errAccessDenied},
+    {EAGAIN, errAccessDenied},
+    // anything else: errAccessDenied
+};
+
+uint16_t critical() {
+    if (criticalHandler) criticalHandler();
+    return errGeneralFailure;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.empty() ? "." : path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The directory that holds the last component of a host path.
+std::string parentOf(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;  // "dir/" names dir itself
+    size_t slash = path.rfind('/', end - 1);
+    if (end == 0 || slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+uint16_t missingAt(const std::string& path) {
+    return isDirectory(parentOf(path)) ? errFileNotFound : errPathNotFound;
+}
+
+// The DOS answer for errno after a call on `path` (empty for handle calls).
+uint16_t fail(int error, const std::string& path = std::string()) {
+    if (deviceLevel(error)) return critical();
+    if (error == ENOENT) return path.empty() ? errFileNotFound : missingAt(path);
+    for (const ErrorMapping& mapping : errorTable) {
+        if (mapping.error == error) return mapping.dos;
+    }
+    return errAccessDenied;
+}
+
+// ---------------------------------------------------------------------------
+// Fault injection (test builds only).
+
+#ifdef PELDRA_FAULT_INJECTION
+// True when a fault of the kind strikes now; *status is what to report. An
+// armed error number 21 (drive not ready) is a device-level failure.
+bool injected(faults::Kind kind, uint16_t* status, uint32_t* amount = nullptr) {
+    uint16_t error = errAccessDenied;
+    uint32_t bytes = 0;
+    if (!faults::strike(kind, &error, &bytes)) return false;
+    if (amount) *amount = bytes;
+    *status = (kind == faults::Kind::Device || error == 21) ? critical() : error;
+    return true;
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// Paths.
+
+char foldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+// The spelling under which `name` exists in `directory` ("" for the current
+// one): the exact spelling, else the first case-insensitive match in byte
+// order. False when there is none.
+bool existingSpelling(const std::string& directory, std::string_view name, std::string* found) {
+    struct stat info;
+    std::string exact = joined(directory, name);
+    if (lstat(exact.c_str(), &info) == 0) {
+        *found = std::string(name);
+        return true;
+    }
+    if (errno != ENOENT) return false;  // not a directory, too long, no access...
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return false;
+    bool any = false;
+    while (struct dirent* entry = readdir(dir)) {
+        std::string_view candidate(entry->d_name);
+        if (!sameIgnoringCase(candidate, name)) continue;
+        if (!any || candidate < std::string_view(*found)) *found = std::string(candidate);
+        any = true;
+    }
+    closedir(dir);
+    return any;
+}
+
+// The host path for a DOS path. Relative paths stay relative.
+std::string resolve(const char* dosPath) {
+    std::string in = dosPath ? dosPath : "";
+    std::replace(in.begin(), in.end(), '\\', '/');
+    size_t at = 0;
+    bool drive = in.size() >= 2 && in[1] == ':' &&
+                 ((in[0] >= 'A' && in[0] <= 'Z') || (in[0] >= 'a' && in[0] <= 'z'));
+    if (drive) at = 2;
+    std::string out;
+    if (at < in.size() && in[at] == '/') out = "/";
+    bool lost = false;  // a component is missing: nothing below it can exist
+    while (at < in.size()) {
+        size_t end = in.find('/', at);
+        if (end == std::string::npos) end = in.size();
+        std::string_view name(in.data() + at, end - at);
+        at = end + 1;
+        if (name.empty()) continue;
+        std::string spelling(name);
+        if (name != "." && name != ".." && !lost) {
+            std::string found;
+            if (existingSpelling(out, name, &found)) {
+                spelling = found;
+            } else {
+                lost = true;
+            }
+        }
+        out = joined(out, spelling);
+    }
+    if (!in.empty() && in.back() == '/' && !out.empty() && out.back() != '/') out += '/';
+    if (out.empty() && drive) out = ".";
+    return out;
+}
+
+// Host fds become DOS handles; one that does not fit is given back.
+uint16_t handOut(int fd, int16_t* handle) {
+    if (fd > INT16_MAX) {
+        close(fd);
+        return errTooManyOpenFiles;
+    }
+    *handle = static_cast<int16_t>(fd);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Directory searches.
+
+constexpr int searchSlots = 16;
+constexpr uint8_t searchMark0 = 0xD7;
+constexpr uint8_t searchMark1 = 0x5E;
+constexpr uint8_t finishedSlot = 0xFF;
+
+struct Search {
+    uint32_t generation = 0;  // tells a reused slot from the search a record names
+    std::string directory;
+    std::vector<std::string> names;  // the matches in byte order
+    uint8_t mask = 0;
+};
+
+Search searches[searchSlots];
+int nextSearch = 0;
+uint32_t generations = 0;
+
+// record->reserved: mark (2 bytes), slot, generation (4), position (4).
+void saveState(FindRecord* record, uint8_t slot, uint32_t generation, uint32_t position) {
+    std::memset(record->reserved, 0, sizeof record->reserved);
+    record->reserved[0] = searchMark0;
+    record->reserved[1] = searchMark1;
+    record->reserved[2] = slot;
+    std::memcpy(record->reserved + 3, &generation, 4);
+    std::memcpy(record->reserved + 7, &position, 4);
+}
+
+bool hasWildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// One part (name or extension) against its pattern: "*" takes the rest of
+// the part, "?" one character or nothing once the part has ended.
+bool partMatches(std::string_view pattern, std::string_view part) {
+    size_t at = 0;
+    for (char p : pattern) {
+        if (p == '*') return true;
+        if (p == '?') {
+            if (at < part.size()) ++at;
+            continue;
+        }
+        if (at >= part.size() || foldAscii(p) != foldAscii(part[at])) return false;
+        ++at;
+    }
+    return at == part.size();
+}
+
+void splitName(std::string_view name, std::string_view* base, std::string_view* extension) {
+    size_t dot = name.rfind('.');
+    if (name == "." || name == ".." || dot == std::string_view::npos) {
+        *base = name;
+        *extension = std::string_view();
+    } else {
+        *base = name.substr(0, dot);
+        *extension = name.substr(dot + 1);
+    }
+}
+
+bool wildcardMatches(std::string_view pattern, std::string_view name) {
+    std::string_view patternBase, patternExtension, base, extension;
+    splitName(pattern, &patternBase, &patternExtension);
+    splitName(name, &base, &extension);
+    return partMatches(patternBase, base) && partMatches(patternExtension, extension);
+}
+
+uint16_t packedTime(const struct tm& t) {
+    return static_cast<uint16_t>(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+}
+
+uint16_t packedDate(const struct tm& t) {
+    return static_cast<uint16_t>((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+}
+
+void fillRecord(FindRecord* record, const std::string& path, std::string_view name,
+                const struct stat& info) {
+    bool directory = S_ISDIR(info.st_mode);
+    uint8_t attribute = directory ? attrDirectory : 0;
+    // Read-only means this user may not write it; for directories DOS gives
+    // the bit no such meaning, so they never carry it.
+    if (!directory && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        attribute |= attrReadOnly;
+    }
+    record->attribute = attribute;
+
+    uint16_t time = 0, date = 1 << 5 | 1;  // 1980-01-01 0:00, the earliest DOS knows
+    struct tm local;
+    time_t when = info.st_mtime;
+    if (localtime_r(&when, &local)) {
+        if (local.tm_year > 80 + 127) {  // past 2107: the latest DOS knows
+            time = 23 << 11 | 59 << 5 | 29;
+            date = 127 << 9 | 12 << 5 | 31;
+        } else if (local.tm_year >= 80) {
+            time = packedTime(local);
+            date = packedDate(local);
+        }
+    }
+    record->time = time;
+    record->date = date;
+    record->size = static_cast<uint32_t>(info.st_size);
+    std::memset(record->name, 0, sizeof record->name);
+    std::memcpy(record->name, name.data(), std::min<size_t>(name.size(), 12));
+}
+
+bool describable(const struct stat& info) {
+    return !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) <= 0xFFFFFFFFu;
+}
+
+bool statEntry(const std::string& path, struct stat* info) {
+    return stat(path.c_str(), info) == 0 || lstat(path.c_str(), info) == 0;
+}
+
+// Reports the next entry of the slot's search that the mask admits.
+uint16_t advance(uint8_t slot, uint32_t position, FindRecord* record) {
+    Search& search = searches[slot];
+    while (position < search.names.size()) {
+        const std::string& name = search.names[position++];
+        std::string path = joined(search.directory, name);
+        struct stat info;
+        if (!statEntry(path, &info)) continue;  // gone since the search began
+        if (S_ISDIR(info.st_mode) && !(search.mask & attrDirectory)) continue;
+        if (!describable(info)) continue;
+        fillRecord(record, path, name, info);
+        saveState(record, slot, search.generation, position);
+        return 0;
+    }
+    search.names = std::vector<std::string>();
+    search.directory.clear();
+    saveState(record, finishedSlot, 0, 0);
+    return errNoMoreFiles;
+}
+
+// A search without wildcards: the one entry the pattern names.
+uint16_t lookUpOne(const std::string& directory, const std::string& last,
+                   const std::string& pattern, uint8_t mask, FindRecord* record) {
+    if (last.empty()) return isDirectory(directory) ? errFileNotFound : errPathNotFound;
+    std::string path = resolve(pattern.c_str());
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return fail(errno, path);
+    if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errFileNotFound;
+    if (!describable(info)) return errFileTooLarge;
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos && name.size() > 1) name.erase(0, slash + 1);
+    fillRecord(record, path, name, info);
+    saveState(record, finishedSlot, 0, 0);
+    return 0;
+}
+
+uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
+    std::string pattern = dosPattern ? dosPattern : "";
+    std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    size_t split = pattern.rfind('/');
+    if (split == std::string::npos) {
+        split = (pattern.size() >= 2 && pattern[1] == ':') ? 1 : std::string::npos;
+    }
+    std::string directoryPart = split == std::string::npos ? "" : pattern.substr(0, split + 1);
+    std::string last = pattern.substr(split == std::string::npos ? 0 : split + 1);
+    std::string directory = resolve(directoryPart.c_str());
+
+    if (!hasWildcards(last)) return lookUpOne(directory, last, pattern, mask, record);
+
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) {
+        int error = errno;
+        return error == ENOENT ? errPathNotFound : fail(error, directory);
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(dir)) {
+        if (wildcardMatches(last, entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    if (names.empty()) return errNoMoreFiles;
+    std::sort(names.begin(), names.end());
+
+    uint8_t slot = static_cast<uint8_t>(nextSearch);
+    nextSearch = (nextSearch + 1) % searchSlots;
+    Search& search = searches[slot];
+    search.generation = ++generations;
+    search.directory = directory;
+    search.names = std::move(names);
+    search.mask = mask;
+    return advance(slot, 0, record);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void setCriticalErrorHandler(CriticalErrorHandler handler) {
+    criticalHandler = handler;
+}
+
+void hostPath(const char* dosPath, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    std::string path;
+    try {
+        path = resolve(dosPath);
+    } catch (const std::bad_alloc&) {
+        path.clear();
+    }
+    size_t length = std::min(path.size(), capacity - 1);
+    std::memcpy(out, path.data(), length);
+    out[length] = '\0';
+}
+
+uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    try {
+        return startSearch(pattern, attributeMask, record);
+    } catch (const std::bad_alloc&) {
+        return errInsufficientMemory;
+    }
+}
+
+uint16_t findNext(FindRecord* record) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    const uint8_t* state = record->reserved;
+    if (state[0] != searchMark0 || state[1] != searchMark1 || state[2] >= searchSlots) {
+        return errNoMoreFiles;
+    }
+    uint8_t slot = state[2];
+    uint32_t generation, position;
+    std::memcpy(&generation, state + 3, 4);
+    std::memcpy(&position, state + 7, 4);
+    if (searches[slot].generation != generation) return errNoMoreFiles;
+    return advance(slot, position, record);
+}
+
+uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
+    *handle = -1;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
+        return status;
+    }
+#endif
+    // The upper bits carry DOS sharing and inheritance modes, which have no
+    // meaning here.
+    int flags;
+    switch (accessMode & 7) {
+        case 0:
+            flags = O_RDONLY;
+            break;
+        case 1:
+            flags = O_WRONLY;
+            break;
+        case 2:
+            flags = O_RDWR;
+            break;
+        default:
+            return 12;  // invalid access code
+    }
+    std::string host = resolve(path);
+    int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(errno, host);
+    struct stat info;
+    int refused = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (refused) {
+        close(fd);
+        return fail(refused, host);
+    }
+    return handOut(fd, handle);
+}
+
+uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
+    *handle = -1;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
+        return status;
+    }
+#endif
+    std::string host = resolve(path);
+    mode_t mode = (attributes & attrReadOnly) ? 0444 : 0666;
+    int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) return fail(errno, host);
+    return handOut(fd, handle);
+}
+
+uint16_t appendHandle(const char* path, int16_t* handle) {
+    *handle = -1;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
+        return status;
+    }
+#endif
+    std::string host = resolve(path);
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return fail(errno, host);
+    return handOut(fd, handle);
+}
+
+uint16_t openConsole(uint8_t accessMode, int16_t* handle) {
+    *handle = -1;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    bool reading = accessMode == 0;
+    int fd = open("/dev/tty", (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) fd = fcntl(reading ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return fail(errno);
+    return handOut(fd, handle);
+}
+
+uint16_t closeHandle(int16_t handle) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Close, &status)) {
+        if (handle >= 0) close(handle);
+        return status;
+    }
+#endif
+    if (handle < 0) return errInvalidHandle;
+    // After EINTR the descriptor is gone on Linux all the same.
+    if (close(handle) != 0 && errno != EINTR) return fail(errno);
+    return 0;
+}
+
+uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done) {
+    *done = 0;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Read, &status)) {
+        return status;
+    }
+#endif
+    char* to = static_cast<char*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        size_t chunk = std::min<size_t>(count - total, SSIZE_MAX);
+        ssize_t got = read(handle, to + total, chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (got == 0) break;
+        total += static_cast<uint32_t>(got);
+        // The console hands over a line at a time, as on DOS.
+        if (total < count && isatty(handle)) break;
+    }
+    *done = total;
+    return 0;
+}
+
+uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_t* done) {
+    *done = 0;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Write, &status)) {
+        return status;
+    }
+    uint16_t ignored;
+    uint32_t amount = 0;
+    if (injected(faults::Kind::ShortWrite, &ignored, &amount)) count = std::min(count, amount);
+#endif
+    const char* from = static_cast<const char*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        size_t chunk = std::min<size_t>(count - total, SSIZE_MAX);
+        ssize_t put = write(handle, from + total, chunk);
+        if (put < 0) {
+            int error = errno;
+            if (error == EINTR) continue;
+            // A full disk (or a file that may grow no further) is a short
+            // count, not an error.
+            if (error == ENOSPC || error == EDQUOT || error == EFBIG) break;
+            return fail(error);
+        }
+        if (put == 0) break;
+        total += static_cast<uint32_t>(put);
+    }
+    *done = total;
+    return 0;
+}
+
+uint16_t seekHandle(int16_t handle, uint32_t offset) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status;
+        injected(faults::Kind::Device, &status) || injected(faults::Kind::Seek, &status)) {
+        return status;
+    }
+#endif
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return fail(errno);
+    return 0;
+}
+
+uint16_t handleSize(int16_t handle, uint64_t* size) {
+    *size = 0;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    struct stat info;
+    if (fstat(handle, &info) != 0) return fail(errno);
+    *size = static_cast<uint64_t>(info.st_size);
+    return 0;
+}
+
+uint16_t deviceInfo(int16_t handle, uint16_t* info) {
+    *info = 0;
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    struct stat file;
+    if (fstat(handle, &file) != 0) return fail(errno);
+    if (S_ISCHR(file.st_mode)) {
+        *info = isatty(handle) ? 0x80 | 0x01 | 0x02 : 0x80;
+    } else if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
+        *info = 0x80;
+    }
+    // Files (and block devices, which read like files) are on drive 0.
+    return 0;
+}
+
+uint16_t deleteFile(const char* path) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    std::string host = resolve(path);
+    if (unlink(host.c_str()) != 0) return fail(errno, host);
+    return 0;
+}
+
+}  // namespace platform

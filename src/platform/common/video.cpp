@@ -1,0 +1,139 @@
+#include "platform/common/video_state.h"
+
+#include <algorithm>
+
+namespace platform::video {
+
+namespace {
+
+State theState;
+
+uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t low(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+void setHigh(uint16_t& v, uint8_t h) { v = static_cast<uint16_t>((v & 0x00FF) | (h << 8)); }
+void setLow(uint16_t& v, uint8_t l) { v = static_cast<uint16_t>((v & 0xFF00) | l); }
+
+uint16_t blank(uint8_t attribute) { return static_cast<uint16_t>((attribute << 8) | ' '); }
+
+// Scroll or blank the rectangle, clipped to the screen.
+void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom, int right) {
+    State& s = theState;
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    bottom = std::min(bottom, s.rows - 1);
+    right = std::min(right, s.columns - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines <= 0 || lines >= height) lines = 0;
+    auto row = [&](int r) { return s.cells.begin() + static_cast<long>(r) * s.columns; };
+    if (lines == 0) {
+        for (int r = top; r <= bottom; ++r) std::fill(row(r) + left, row(r) + right + 1, blank(attribute));
+        return;
+    }
+    if (up) {
+        for (int r = top; r + lines <= bottom; ++r)
+            std::copy(row(r + lines) + left, row(r + lines) + right + 1, row(r) + left);
+        for (int r = bottom - lines + 1; r <= bottom; ++r)
+            std::fill(row(r) + left, row(r) + right + 1, blank(attribute));
+    } else {
+        for (int r = bottom; r - lines >= top; --r)
+            std::copy(row(r - lines) + left, row(r - lines) + right + 1, row(r) + left);
+        for (int r = top; r < top + lines; ++r)
+            std::fill(row(r) + left, row(r) + right + 1, blank(attribute));
+    }
+}
+
+}  // namespace
+
+State& state() { return theState; }
+
+void configure(const Config& config) {
+    State& s = theState;
+    s.config = config;
+    s.rows = std::max(config.rows, 1);
+    s.columns = std::max(config.columns, 1);
+    s.cells.assign(static_cast<size_t>(s.rows) * s.columns, blank(config.startAttribute));
+    s.cursorRow = 0;
+    s.cursorColumn = 0;
+    s.cursorShape = 0x0607;
+    s.biosCalls = 0;
+    s.configured = true;
+}
+
+void resize(int rows, int columns) {
+    State& s = theState;
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    std::vector<uint16_t> cells(static_cast<size_t>(rows) * columns, blank(s.config.startAttribute));
+    for (int r = 0; r < std::min(rows, s.rows); ++r)
+        for (int c = 0; c < std::min(columns, s.columns); ++c)
+            cells[static_cast<size_t>(r) * columns + c] = s.cells[static_cast<size_t>(r) * s.columns + c];
+    s.cells.swap(cells);
+    s.rows = rows;
+    s.columns = columns;
+    s.config.rows = rows;
+    s.config.columns = columns;
+    s.cursorRow = std::min(s.cursorRow, rows - 1);
+    s.cursorColumn = std::min(s.cursorColumn, columns - 1);
+}
+
+void bios(VideoRegs& r) {
+    State& s = theState;
+    ++s.biosCalls;
+    uint8_t function = high(r.ax);
+    switch (function) {
+        case 0x01:
+            s.cursorShape = r.cx;
+            break;
+        case 0x02:
+            s.cursorRow = std::clamp<int>(high(r.dx), 0, s.rows - 1);
+            s.cursorColumn = std::clamp<int>(low(r.dx), 0, s.columns - 1);
+            break;
+        case 0x03:
+            r.cx = s.cursorShape;
+            r.dx = static_cast<uint16_t>((s.cursorRow << 8) | s.cursorColumn);
+            break;
+        case 0x06:
+        case 0x07:
+            scroll(function == 0x06, low(r.ax), high(r.bx), high(r.cx), low(r.cx), high(r.dx), low(r.dx));
+            break;
+        case 0x08: {
+            uint16_t cell = s.cells[static_cast<size_t>(s.cursorRow) * s.columns + s.cursorColumn];
+            r.ax = cell;
+            break;
+        }
+        case 0x09: {
+            size_t at = static_cast<size_t>(s.cursorRow) * s.columns + s.cursorColumn;
+            uint16_t cell = static_cast<uint16_t>((low(r.bx) << 8) | low(r.ax));
+            for (uint16_t n = 0; n < r.cx && at < s.cells.size(); ++n, ++at) s.cells[at] = cell;
+            break;
+        }
+        case 0x0F:
+            r.ax = static_cast<uint16_t>((std::min(s.columns, 255) << 8) | s.config.mode);
+            setHigh(r.bx, 0);
+            break;
+        case 0x11:
+            if (low(r.ax) == 0x30) {
+                r.cx = 16;
+                setLow(r.dx, static_cast<uint8_t>(std::min(s.rows, 256) - 1));
+            }
+            break;
+        case 0x12:
+            if (low(r.bx) == 0x10 && s.config.egaInformation) {
+                setHigh(r.bx, s.config.egaMonitor);
+                setLow(r.bx, s.config.egaMemory);
+                r.cx = s.config.egaSwitches;
+            }
+            break;
+        case 0x1A:
+            if (low(r.ax) == 0x00 && s.config.displayCombination) {
+                setLow(r.ax, 0x1A);
+                r.bx = s.config.displayCode;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace platform::video

@@ -1,0 +1,137 @@
+// The headless backend: video memory without a terminal, keys from a queue.
+#include "platform/headless.h"
+
+#include <deque>
+#include <string>
+
+#include "platform/common/video_state.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+std::deque<uint16_t> keyQueue;
+void (*terminateHandler)() = nullptr;
+bool terminatePending = false;
+std::string report;
+
+void ensureConfigured() {
+    if (!video::state().configured) video::configure(video::Config());
+}
+
+}  // namespace
+
+void videoBios(VideoRegs& regs) {
+    ensureConfigured();
+    video::bios(regs);
+}
+
+uint16_t* videoMemory(uint16_t /*segment*/) {
+    ensureConfigured();
+    return video::state().cells.data();
+}
+
+uint16_t readKeystroke() {
+    if (terminatePending) {
+        terminatePending = false;
+        if (terminateHandler) terminateHandler();
+    }
+    if (keyQueue.empty()) throw headless::KeysExhausted{};
+    uint16_t key = keyQueue.front();
+    keyQueue.pop_front();
+    return key;
+}
+
+int keystrokeWaiting() {
+    if (terminatePending) {
+        terminatePending = false;
+        if (terminateHandler) terminateHandler();
+    }
+    return keyQueue.empty() ? 0 : 1;
+}
+
+void installBreakHandling() {}
+
+void setTerminateHandler(void (*handler)()) { terminateHandler = handler; }
+
+void setExitReport(const char* text) { report = text ? text : ""; }
+
+void exitProcess(int code) { throw headless::ProgramExit{code}; }
+
+namespace headless {
+
+void reset(const Adapter& adapter) {
+    video::Config config;
+    config.displayCombination = adapter.displayCombination;
+    config.displayCode = adapter.displayCode;
+    config.egaInformation = adapter.egaInformation;
+    config.egaMonitor = adapter.egaMonitor;
+    config.egaMemory = adapter.egaMemory;
+    config.egaSwitches = adapter.egaSwitches;
+    config.mode = adapter.mode;
+    config.columns = adapter.columns;
+    config.rows = adapter.rows;
+    config.startAttribute = adapter.startAttribute;
+    video::configure(config);
+    keyQueue.clear();
+    terminatePending = false;
+    report.clear();
+}
+
+void pushKeys(std::initializer_list<uint16_t> keys) {
+    for (uint16_t k : keys) keyQueue.push_back(k);
+}
+
+void pushText(const std::string& text) {
+    for (unsigned char c : text) keyQueue.push_back(c);
+}
+
+size_t keysLeft() { return keyQueue.size(); }
+
+void raiseTerminate() { terminatePending = true; }
+
+int rows() { return video::state().rows; }
+int columns() { return video::state().columns; }
+
+std::string rowText(int row) {
+    const video::State& s = video::state();
+    std::string text;
+    if (row < 1 || row > s.rows) return text;
+    for (int c = 0; c < s.columns; ++c)
+        text.push_back(static_cast<char>(s.cells[static_cast<size_t>(row - 1) * s.columns + c] & 0xFF));
+    return text;
+}
+
+uint8_t attributeAt(int row, int column) {
+    const video::State& s = video::state();
+    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] >> 8);
+}
+
+uint8_t characterAt(int row, int column) {
+    const video::State& s = video::state();
+    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] & 0xFF);
+}
+
+int cursorRow() { return video::state().cursorRow + 1; }
+int cursorColumn() { return video::state().cursorColumn + 1; }
+bool cursorVisible() { return (video::state().cursorShape & 0x2000) == 0; }
+long biosCalls() { return video::state().biosCalls; }
+std::string exitReport() { return report; }
+
+}  // namespace headless
+}  // namespace platform
+
+namespace platform {
+namespace {
+int clickRow = 1, clickColumn = 1;
+}
+int mouseRow() { return clickRow; }
+int mouseColumn() { return clickColumn; }
+namespace headless {
+void setMouse(int row, int column) {
+    clickRow = row;
+    clickColumn = column;
+}
+}  // namespace headless
+}  // namespace platform

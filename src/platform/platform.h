@@ -1,0 +1,149 @@
+// The platform layer: the only code that talks to the operating system,
+// the terminal and signals. Everything above it sees DOS-style services:
+// DOS paths and error numbers, a directory-search record, a video BIOS over
+// an array of character/attribute cells, and a keyboard BIOS that hands out
+// 16-bit keystrokes. Two backends exist, chosen at link time: the terminal
+// (ncursesw) and a headless one for tests (see headless.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Directory-search record, laid out as the DOS disk transfer area (43 bytes).
+#pragma pack(push, 1)
+struct FindRecord {
+    uint8_t reserved[21];  // search state, owned by the layer between calls
+    uint8_t attribute;     // 1 read-only, 2 hidden, 4 system, 16 directory
+    uint16_t time;         // DOS packed time of the local modification time
+    uint16_t date;         // DOS packed date
+    uint32_t size;         // bytes
+    char name[13];         // first 12 bytes of the entry's name, zero-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(FindRecord) == 43, "FindRecord must keep the DOS layout");
+
+namespace platform {
+
+// Attribute bits.
+constexpr uint8_t attrReadOnly = 1;
+constexpr uint8_t attrHidden = 2;
+constexpr uint8_t attrSystem = 4;
+constexpr uint8_t attrDirectory = 16;
+
+// DOS error numbers the layer reports.
+constexpr uint16_t errFileNotFound = 2;
+constexpr uint16_t errPathNotFound = 3;
+constexpr uint16_t errTooManyOpenFiles = 4;
+constexpr uint16_t errAccessDenied = 5;
+constexpr uint16_t errInvalidHandle = 6;
+constexpr uint16_t errInsufficientMemory = 8;
+constexpr uint16_t errNoMoreFiles = 18;
+constexpr uint16_t errGeneralFailure = 31;
+// Ours: a file larger than a 32-bit size can describe.
+constexpr uint16_t errFileTooLarge = 0x00FE;
+
+// ---------------------------------------------------------------------------
+// File services. Paths are DOS-style (either separator, optional "X:" drive);
+// every component is resolved without regard to case against what exists.
+// Each call returns 0 or a DOS error number. A device-level failure (EIO,
+// EROFS, ENXIO, ...) first calls the installed critical-error handler and
+// then reports errGeneralFailure; callers look at their own ioStatus first.
+
+using CriticalErrorHandler = void (*)();
+// Installs the handler called on device-level failures (null: none).
+void setCriticalErrorHandler(CriticalErrorHandler handler);
+
+// The host path for a DOS path (drive + separator: root; drive alone: the
+// current directory; each existing component matched case-insensitively,
+// exact spelling first, then the first match in byte order).
+void hostPath(const char* dosPath, char* out, size_t capacity);
+
+// Find first/next matching entry; attributeMask as DOS (hidden, system and
+// directory entries are found only when their bits are in the mask). The
+// entries "." and ".." are reported like any other match. 2, 3 or 18 when
+// nothing matches. A file larger than 4 GiB - 1 named without wildcards
+// cannot be described: errFileTooLarge (wildcard searches skip it).
+uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
+uint16_t findNext(FindRecord* record);
+
+// accessMode: 0 read, 1 write, 2 read and write. Directories are refused (5).
+uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle);
+// Creates or truncates for reading and writing.
+uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle);
+// Opens for writing at the end, creating the file if it is missing.
+uint16_t appendHandle(const char* path, int16_t* handle);
+// The console device (the controlling terminal) for reading (0) or writing.
+uint16_t openConsole(uint8_t accessMode, int16_t* handle);
+uint16_t closeHandle(int16_t handle);
+// Reads up to count bytes; *done receives the count read (0 at the end).
+uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done);
+// Writes count bytes; a full disk is a short *done with status 0, as on DOS.
+uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_t* done);
+// Positions at offset bytes from the start of the file.
+uint16_t seekHandle(int16_t handle, uint32_t offset);
+// Size of the open file in bytes (64-bit: the caller decides what fits).
+uint16_t handleSize(int16_t handle, uint64_t* size);
+// DOS device information word (function 4400h): bit 7 set for a device,
+// bits 0 and 1 for console input and output.
+uint16_t deviceInfo(int16_t handle, uint16_t* info);
+uint16_t deleteFile(const char* path);
+// Free heap as the run-time would report it.
+uint32_t freeMemory();
+// The heap: zero-filled blocks; null when exhausted.
+void* allocate(size_t size);
+void release(void* block);
+
+// ---------------------------------------------------------------------------
+// Video BIOS (INT 10h) over video memory. Registers as the BIOS sees them.
+struct VideoRegs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+// Answers: 1A00h (display combination), 12h/BL=10h (EGA information), 0Fh
+// (video state), 1130h (character generator: DL = rows - 1), 01h/03h
+// (cursor shape, bit 13 hides), 02h (cursor position), 06h/07h (scroll),
+// 08h (read character and attribute at the cursor), 09h (write character
+// and attribute CX times from the cursor, cursor unchanged).
+void videoBios(VideoRegs& regs);
+// Cell (r, c), 1-based, of page 0 is videoMemory(segment)[(r-1)*columns+(c-1)]:
+// low byte character, high byte attribute. Every segment maps to the same
+// cells. The array has the rows and columns that detection reports.
+uint16_t* videoMemory(uint16_t segment);
+
+// ---------------------------------------------------------------------------
+// Keyboard BIOS (INT 16h). Before waiting, the screen is brought up to date.
+// Result as AX: scan code in the high byte, character in the low byte.
+uint16_t readKeystroke();
+// 1 when a keystroke is waiting (it stays waiting). Looks at the terminal at
+// most a few times a second; may bring the screen up to date, throttled.
+int keystrokeWaiting();
+
+// Keystrokes of our own, beyond what a PC keyboard gives (character 0, scan
+// codes no PC key has):
+// the terminal changed size; video memory already has the new size.
+constexpr uint16_t keyResize = 0xFE00;
+// a left mouse click; mouseRow() and mouseColumn() tell where (1-based).
+constexpr uint16_t keyMouseClick = 0xFD00;
+int mouseRow();
+int mouseColumn();
+
+// The smallest terminal the screens fit on.
+constexpr int minimumColumns = 80;
+constexpr int minimumRows = 24;
+
+// ---------------------------------------------------------------------------
+// Process: signals, exit and the terminal.
+// Ctrl-Break and Ctrl-C: ignores SIGINT and SIGQUIT, remembering their
+// dispositions; they are restored by the exit list.
+void installBreakHandling();
+// Called (from the key wait, never from a signal handler) after SIGTERM or
+// SIGHUP, or when the terminal is gone. Must end the process.
+void setTerminateHandler(void (*handler)());
+// Text to print on standard error once the terminal has been restored at exit.
+void setExitReport(const char* text);
+// Ends the process with the code; the exit list restores the terminal.
+[[noreturn]] void exitProcess(int code);
+// Reads the environment (null when unset).
+const char* environment(const char* name);
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The colour configuration: seven screen elements with a colour pair each,
+// held in one 22-byte record that is also the configuration file.
+#pragma once
+
+#include <cstdint>
+
+enum ScreenElement {
+    TopStatusLine = 0,
+    ListHeadings = 1,
+    ListHighlight = 2,
+    ListText = 3,
+    HelpText = 4,
+    FunctionKeyLegend = 5,
+    MessagesAndPrompts = 6,
+    screenElementCount = 7
+};
+
+// The record; colors[e][0] is the foreground, colors[e][1] the background.
+// Colour bytes from a file are taken as they are.
+#pragma pack(push, 1)
+struct ColorConfig {
+    char signature[8];  // "PELCFG01"
+    uint8_t colors[screenElementCount][2];
+};
+#pragma pack(pop)
+static_assert(sizeof(ColorConfig) == 22);
+
+// One row per element: its label on the colour screen and its defaults.
+struct ElementInfo {
+    const char* label;
+    uint8_t foreground;
+    uint8_t background;
+};
+extern const ElementInfo screenElements[screenElementCount];
+
+// The one in-memory copy. Written by loadColorConfig and the colour screen.
+extern ColorConfig colorConfig;
+
+// Reads the configuration file; its failures print on standard output and
+// end the program with exit code 1. No file: the defaults.
+void loadColorConfig();
+// Copies the colours into the windows and the list highlights, hides the
+// cursor and blanks every window but the help window.
+void applyColors();
+// Writes colorConfig into its file; statusCode 6002 when the file was made.
+void saveColorConfig();

@@ -1,0 +1,203 @@
+#include "ui/find.h"
+
+#include <cstring>
+
+#include "catalogue/filelist.h"
+#include "catalogue/index.h"
+#include "catalogue/selection.h"
+#include "files/textstream.h"
+#include "frame/status.h"
+#include "listview/listview.h"
+#include "screen/keyboard.h"
+#include "screen/windows.h"
+#include "ui/prompt.h"
+
+char searchString[47] = "";
+Node* findRecall = nullptr;
+
+namespace {
+
+inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Bytes the parser or the line reader drop, so a match may have them inside.
+inline bool skipped(char c) { return c == '"' || c == '\r'; }
+
+// Whether the needle can stand in data with its byte `pivot` at data[at].
+// Runs off either end of the data count as a possible match.
+bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* needle,
+                   uint32_t needleLength, uint32_t pivot) {
+    long i = static_cast<long>(at) - 1;
+    for (long k = static_cast<long>(pivot) - 1; k >= 0; --k) {
+        while (i >= 0 && skipped(data[i])) --i;
+        if (i < 0) return true;
+        if (lowerByte(data[i]) != needle[k]) return false;
+        --i;
+    }
+    uint32_t j = at + 1;
+    for (uint32_t k = pivot + 1; k < needleLength; ++k) {
+        while (j < length && skipped(data[j])) ++j;
+        if (j >= length) return true;
+        if (lowerByte(data[j]) != needle[k]) return false;
+        ++j;
+    }
+    return true;
+}
+
+// The needle byte to look for first: the one least common in catalogue text.
+uint32_t choosePivot(const char* needle, uint32_t length) {
+    static const char common[] = "etaoinsrhldcu .-_0123456789";
+    uint32_t best = 0;
+    long bestRank = -1;
+    for (uint32_t k = 0; k < length; ++k) {
+        const char* p = std::strchr(common, needle[k]);
+        long rank = p ? p - common : 1000;
+        if (rank > bestRank) {
+            bestRank = rank;
+            best = k;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool directoryMayMatch(const DirNode* directory) {
+    uint32_t needleLength = static_cast<uint32_t>(std::strlen(searchString));
+    if (needleLength == 0 || directory->record.count <= 0) return needleLength == 0;
+    if (seekTextStream(dataStream, directory->record.offset) != 0) return true;
+    uint32_t pivot = choosePivot(searchString, needleLength);
+    char lower = searchString[pivot];
+    char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
+    long linesLeft = directory->record.count;
+    for (;;) {
+        const char* data;
+        uint32_t length;
+        if (readTextBlock(dataStream, &data, &length) != 0) return true;
+        if (length == 0) return false;
+        // The directory's lines end after `count` line feeds at the latest
+        // (a long line read in pieces counts once here, more often there).
+        uint32_t end = 0;
+        while (end < length && linesLeft > 0) {
+            const void* lf = std::memchr(data + end, '\n', length - end);
+            if (!lf) {
+                end = length;
+                break;
+            }
+            end = static_cast<uint32_t>(static_cast<const char*>(lf) - data) + 1;
+            --linesLeft;
+        }
+        for (uint32_t at = 0; at < end;) {
+            const char* a = static_cast<const char*>(std::memchr(data + at, lower, end - at));
+            const char* b = upper != lower
+                                ? static_cast<const char*>(std::memchr(data + at, upper, end - at))
+                                : nullptr;
+            const char* hit = !a ? b : (!b ? a : (a < b ? a : b));
+            if (!hit) break;
+            uint32_t position = static_cast<uint32_t>(hit - data);
+            if (matchesAround(data, length, position, searchString, needleLength, pivot)) return true;
+            at = position + 1;
+        }
+        if (linesLeft <= 0) return false;
+    }
+}
+
+void copyLower(char* destination, const char* source) {
+    do {
+        *destination++ = lowerByte(*source);
+    } while (*source++);
+}
+
+long matchInChain(FileNode* node) {
+    char name[13];
+    char description[48];
+    for (long position = 0; node; node = nextFile(node), ++position) {
+        copyLower(name, node->record.fileName);
+        if (std::strstr(name, searchString)) return position;
+        copyLower(description, node->record.description);
+        if (std::strstr(description, searchString)) return position;
+    }
+    return -1;
+}
+
+void findString(bool fromDirectoryList) {
+    char entered[47];
+    promptForText(entered, sizeof entered, &findRecall, "Search for string: ", true);
+    if (statusCode != 0) return;
+    copyLower(searchString, entered);
+    findNext(fromDirectoryList);
+}
+
+void findNext(bool fromDirectoryList) {
+    if (searchString[0] == 0) {
+        statusCode = 4004;
+        return;
+    }
+    searchFiles(fromDirectoryList);
+}
+
+void searchFiles(bool fromDirectoryList) {
+    bool crossed = fromDirectoryList;
+    if (searchString[0] == 0) {
+        statusCode = 4004;
+        return;
+    }
+    DirNode* d = asDir(directoryView.current);
+    if (!d) {
+        statusCode = 4002;
+        return;
+    }
+    long steps = 0;
+    FileNode* candidate = nullptr;
+    FileNode* start = nullptr;
+    bool loaded = !crossed;
+    if (!crossed) start = fileView.current ? nextFile(asFile(fileView.current)) : nullptr;
+    for (;;) {
+        if (!loaded) {
+            // Step 5: load the directory, unless its bytes cannot match.
+            start = nullptr;
+            if (directoryMayMatch(d)) {
+                candidate = loadFileList(d);
+                if (statusCode != 0) return;
+                long count = 0;
+                start = selectFiles(candidate, &count);
+                if (!start) {
+                    statusCode = 0;
+                    freeFileChain(&candidate);
+                }
+            }
+        }
+        loaded = false;
+        long position = start ? matchInChain(start) : -1;
+        if (position != -1) {
+            if (crossed) {
+                clearWindow(messageWindow);
+                installFileList(steps, candidate);
+                fileView.pendingMove = position;
+            } else {
+                fileView.pendingMove = position + 1;
+            }
+            statusCode = 0;
+            return;
+        }
+        freeFileChain(&candidate);
+        ++steps;
+        d = nextDir(d);
+        if (!d) {
+            statusCode = 4005;
+            return;
+        }
+        if (!crossed) {
+            if (!askYesNo("Search remaining directories (N/Y)? ")) {
+                statusCode = 4005;
+                return;
+            }
+        }
+        crossed = true;
+        statusPrintf("Searching %-*s", 25, d->record.name);
+        showLegend("ESC-Cancel");
+        if (drainKeys(keys::Esc)) {
+            statusCode = 3000;
+            return;
+        }
+    }
+}

@@ -1,0 +1,22 @@
+// The help screens: each list screen's own summary and the topics of the
+// commands, switched with their function keys.
+#pragma once
+
+#include "screen/windows.h"
+
+extern const TextBlock directoryListHelp;
+extern const TextBlock fileListHelp;
+extern const TextBlock selectHelp;
+extern const TextBlock findHelp;
+extern const TextBlock nextHelp;
+extern const TextBlock writeHelp;
+extern const TextBlock closeHelp;
+extern const TextBlock colorHelp;
+
+// The notice shown after the title on the help screen's status line.
+extern const char* const copyrightNotice;
+
+// Shows ownHelp, then the topic of each function key pressed, until ESC.
+// "ESC-Quit" is written over the legend's "F10-Exit" at legendColumn. The
+// caller redraws its whole screen afterwards.
+void showHelp(TextBlock ownHelp, int legendColumn);

@@ -1,0 +1,46 @@
+#include "ui/log.h"
+
+#include "catalogue/index.h"
+#include "files/fileservices.h"
+#include "files/textstream.h"
+#include "frame/locations.h"
+#include "frame/status.h"
+#include "listview/listview.h"
+#include "ui/prompt.h"
+
+TextStream* logStream = nullptr;
+char logFileName[80];
+Node* logRecall = nullptr;
+
+void writeLogEntry() {
+    if (!fileView.current) {
+        statusCode = 4003;
+        return;
+    }
+    if (!logStream) {
+        int append = 0;
+        promptForText(logFileName, sizeof logFileName, &logRecall, "Output log file name: ", true);
+        if (statusCode != 0) return;
+        expandLogicalName(logFileName, sizeof logFileName, logFileName);
+        FindRecord found;
+        if (findFile(&found, logFileName) == 0) {
+            append = askYesNo("Append to existing log file (N/Y)? ");
+            if (statusCode != 0) return;
+        }
+        statusCode = openTextStream(&logStream, logFileName, append ? textAppend : textWrite, 8000);
+        if (statusCode != 0) {
+            logStream = nullptr;
+            return;
+        }
+    }
+    const DirNode* directory = asDir(directoryView.current);
+    textStreamPrintf(logStream, "%s\n%s\n\n", directory ? directory->record.name : "",
+                     fileView.current->text);
+    statusCode = 5001;
+}
+
+void closeLog() {
+    if (!logStream) return;
+    statusCode = closeTextStream(&logStream);
+    if (statusCode == 0) statusCode = 5002;
+}

@@ -1,0 +1,486 @@
+// The file services over POSIX. Each test works in a fresh directory of its
+// own, which is also the current directory while it runs. The fixtures are
+// made through the host directly, so this file uses POSIX itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/faults.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+int criticalCalls = 0;
+void countCritical() {
+    ++criticalCalls;
+}
+
+class FilesPosix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/peldra-files-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root_ = name;
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+        criticalCalls = 0;
+        setCriticalErrorHandler(countCritical);
+        faults::clear();
+    }
+    void TearDown() override {
+        faults::clear();
+        setCriticalErrorHandler(nullptr);
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    static void file(const std::string& path, const std::string& content = "") {
+        fs::path parent = fs::path(path).parent_path();
+        if (!parent.empty()) fs::create_directories(parent);
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The directory as a caller would hand it over: upper-cased, with
+    // backslashes or with the slashes kept.
+    std::string upperRoot(bool backslashes) const {
+        std::string dos = root_;
+        for (char& c : dos) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c == '/' && backslashes) c = '\\';
+        }
+        return dos;
+    }
+    static std::string host(const std::string& dos) {
+        char out[4096];
+        hostPath(dos.c_str(), out, sizeof out);
+        return out;
+    }
+    // Every name a search reports, then the status that ended it.
+    static std::vector<std::string> found(const std::string& pattern, uint8_t mask,
+                                          uint16_t* last = nullptr) {
+        std::vector<std::string> names;
+        FindRecord record{};
+        uint16_t status = findFirst(pattern.c_str(), mask, &record);
+        while (status == 0) {
+            names.emplace_back(record.name);
+            status = findNext(&record);
+        }
+        if (last) *last = status;
+        return names;
+    }
+    static bool root() { return geteuid() == 0; }
+
+    std::string root_;
+    fs::path previous_;
+};
+
+// In an input %T is the test directory upper-cased with backslashes and %U
+// the same with slashes; in a result %t is the test directory itself.
+std::string expand(std::string text, const std::string& token, const std::string& value) {
+    for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, 2, value);
+    return text;
+}
+
+TEST_F(FilesPosix, ResolvesPathsWithoutRegardToCase) {
+    file("arc/list.txt");
+    file("arc/sub/deep.dat");
+    file("abc");
+    file("aBc");
+    file("x y\xE9.dat");
+    struct Case {
+        const char* dos;
+        const char* expected;
+    } cases[] = {
+        {"ARC\\LIST.TXT", "arc/list.txt"},
+        {"arc/list.txt", "arc/list.txt"},
+        {"ARC\\\\LIST.TXT", "arc/list.txt"},
+        {"C:ARC\\SUB\\DEEP.DAT", "arc/sub/deep.dat"},
+        {"C:", "."},
+        {"abc", "abc"},  // the exact spelling wins
+        {"aBc", "aBc"},
+        {"ABC", "aBc"},  // else the first match in byte order
+        {"X Y\xE9.DAT", "x y\xE9.dat"},
+        {"ARC\\NEW.IDX", "arc/NEW.IDX"},
+        {"NODIR\\ARC\\LIST.TXT", "NODIR/ARC/LIST.TXT"},
+        {"ARC\\LIST.TXT\\X", "arc/list.txt/X"},
+        {"ARC\\SUB\\..\\LIST.TXT", "arc/sub/../list.txt"},
+        {".\\ARC\\", "./arc/"},
+        {"A B\xFF:C\\D:E", "A B\xFF:C/D:E"},
+        {"C:\\", "/"},
+        {"C:%T\\ARC\\LIST.TXT", "%t/arc/list.txt"},
+        {"%U/ARC/SUB/DEEP.DAT", "%t/arc/sub/deep.dat"},
+        {"D:%T\\ARC\\NEW\\F.TXT", "%t/arc/NEW/F.TXT"},
+    };
+    for (const Case& c : cases) {
+        std::string dos = expand(expand(c.dos, "%T", upperRoot(true)), "%U", upperRoot(false));
+        std::string expected = expand(c.expected, "%t", root_);
+        EXPECT_EQ(host(dos), expected) << dos;
+    }
+}
+
+TEST_F(FilesPosix, HostPathCutsToTheBuffer) {
+    file("arc/list.txt");
+    char out[16];
+    std::memset(out, 'Z', sizeof out);
+    hostPath("ARC\\LIST.TXT", out, 5);
+    EXPECT_STREQ(out, "arc/");
+    EXPECT_EQ(std::string(out + 5, 11), std::string(11, 'Z'));
+    hostPath("ARC", out, 1);
+    EXPECT_EQ(out[0], '\0');
+    out[0] = 'Z';
+    hostPath("ARC", out, 0);
+    EXPECT_EQ(out[0], 'Z');
+}
+
+TEST_F(FilesPosix, ReportsDosErrorsForPaths) {
+    file("arc/list.txt");
+    fs::create_directory("arc/sub");
+    enum Op { Open, Create, Append, Delete, Find };
+    struct Case {
+        Op op;
+        const char* path;
+        uint16_t expected;
+    } cases[] = {
+        {Open, "MISSING.TXT", errFileNotFound},
+        {Open, "NODIR\\X.TXT", errPathNotFound},
+        {Open, "ARC\\LIST.TXT\\X", errPathNotFound},
+        {Open, "ARC", errAccessDenied},
+        {Create, "NODIR\\X.TXT", errPathNotFound},
+        {Create, "ARC", errAccessDenied},
+        {Append, "NODIR\\X.TXT", errPathNotFound},
+        {Delete, "MISSING.TXT", errFileNotFound},
+        {Delete, "NODIR\\X.TXT", errPathNotFound},
+        {Delete, "ARC", errAccessDenied},
+        {Find, "ARC\\MISSING.TXT", errFileNotFound},
+        {Find, "ARC\\SUB", errFileNotFound},  // a directory outside the mask
+        {Find, "NODIR\\X.TXT", errPathNotFound},
+        {Find, "NODIR\\*.*", errPathNotFound},
+        {Find, "ARC\\LIST.TXT\\*.*", errPathNotFound},
+        {Find, "ARC\\Z*.*", errNoMoreFiles},
+    };
+    for (const Case& c : cases) {
+        int16_t handle = 99;
+        uint16_t status = 0;
+        FindRecord record{};
+        switch (c.op) {
+            case Open:
+                status = openHandle(c.path, 0, &handle);
+                break;
+            case Create:
+                status = createHandle(c.path, 0, &handle);
+                break;
+            case Append:
+                status = appendHandle(c.path, &handle);
+                break;
+            case Delete:
+                status = deleteFile(c.path);
+                break;
+            case Find:
+                status = findFirst(c.path, 0, &record);
+                break;
+        }
+        EXPECT_EQ(status, c.expected) << c.op << " " << c.path;
+        if (c.op <= Append) {
+            EXPECT_EQ(handle, -1) << c.path;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory("arc"));
+    EXPECT_FALSE(fs::exists("NODIR"));
+}
+
+TEST_F(FilesPosix, CreatesWritesReadsAndAppends) {
+    fs::create_directory("arc");
+    int16_t handle = -1;
+    ASSERT_EQ(createHandle("ARC\\NEW.TXT", 0, &handle), 0);
+    EXPECT_TRUE(fs::exists("arc/NEW.TXT"));  // upper case, beside the existing directory
+    uint32_t done = 0;
+    ASSERT_EQ(writeHandle(handle, "hello world", 11, &done), 0);
+    EXPECT_EQ(done, 11u);
+    uint64_t size = 0;
+    EXPECT_EQ(handleSize(handle, &size), 0);
+    EXPECT_EQ(size, 11u);
+    uint16_t info = 0xFFFF;
+    EXPECT_EQ(deviceInfo(handle, &info), 0);
+    EXPECT_EQ(info, 0);
+
+    char buffer[64] = {};
+    ASSERT_EQ(seekHandle(handle, 6), 0);
+    EXPECT_EQ(readHandle(handle, buffer, sizeof buffer, &done), 0);
+    EXPECT_EQ(std::string(buffer, done), "world");
+    EXPECT_EQ(readHandle(handle, buffer, sizeof buffer, &done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(seekHandle(handle, 1000), 0);  // past the end is allowed
+    EXPECT_EQ(readHandle(handle, buffer, sizeof buffer, &done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(closeHandle(handle), 0);
+    EXPECT_EQ(closeHandle(handle), errInvalidHandle);
+
+    ASSERT_EQ(appendHandle("ARC\\NEW.TXT", &handle), 0);
+    ASSERT_EQ(seekHandle(handle, 0), 0);
+    EXPECT_EQ(writeHandle(handle, "!", 1, &done), 0);
+    EXPECT_EQ(closeHandle(handle), 0);
+    EXPECT_EQ(slurp("arc/NEW.TXT"), "hello world!");
+
+    ASSERT_EQ(openHandle("arc\\new.txt", 0, &handle), 0);
+    done = 7;
+    EXPECT_EQ(writeHandle(handle, "x", 1, &done), errInvalidHandle);  // opened for reading
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(closeHandle(handle), 0);
+
+    ASSERT_EQ(createHandle("ARC\\NEW.TXT", 0, &handle), 0);  // truncates
+    EXPECT_EQ(handleSize(handle, &size), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(closeHandle(handle), 0);
+    EXPECT_EQ(deleteFile("ARC\\NEW.TXT"), 0);
+    EXPECT_FALSE(fs::exists("arc/NEW.TXT"));
+}
+
+TEST_F(FilesPosix, ReadOnlyFiles) {
+    int16_t handle = -1;
+    ASSERT_EQ(createHandle("RO.TXT", attrReadOnly, &handle), 0);
+    uint32_t done = 0;
+    EXPECT_EQ(writeHandle(handle, "abc", 3, &done), 0);  // the new handle may write
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(closeHandle(handle), 0);
+    EXPECT_EQ(fs::status("RO.TXT").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // The attribute says whether this user may write; root may write anything.
+    FindRecord record{};
+    ASSERT_EQ(findFirst("RO.TXT", 0, &record), 0);
+    EXPECT_EQ(record.attribute, root() ? 0 : attrReadOnly);
+    EXPECT_EQ(createHandle("RO.TXT", 0, &handle), root() ? 0 : errAccessDenied);
+    if (handle >= 0) closeHandle(handle);
+}
+
+TEST_F(FilesPosix, DevicesAndAFullDisk) {
+    int16_t handle = -1;
+    ASSERT_EQ(openHandle("/DEV/FULL", 1, &handle), 0);
+    uint32_t done = 99;
+    EXPECT_EQ(writeHandle(handle, "0123456789", 10, &done), 0);
+    EXPECT_EQ(done, 0u);
+    uint16_t info = 0;
+    EXPECT_EQ(deviceInfo(handle, &info), 0);
+    EXPECT_EQ(info, 0x80);  // a character device, not a terminal
+    EXPECT_EQ(closeHandle(handle), 0);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(deviceInfo(static_cast<int16_t>(ends[0]), &info), 0);
+    EXPECT_EQ(info, 0x80);
+    EXPECT_EQ(closeHandle(static_cast<int16_t>(ends[0])), 0);
+    EXPECT_EQ(closeHandle(static_cast<int16_t>(ends[1])), 0);
+}
+
+TEST_F(FilesPosix, WildcardsFollowDosRules) {
+    for (const char* name :
+         {"a.txt", "ab.txt", "abc.txt", "b.TXT", "readme", "arch.tar.gz", ".profile"}) {
+        file(std::string("w/") + name);
+    }
+    fs::create_directory("w/sub");
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* pattern;
+        uint8_t mask;
+        Names expected;
+    } cases[] = {
+        {"*.*", 0, {".profile", "a.txt", "ab.txt", "abc.txt", "arch.tar.gz", "b.TXT", "readme"}},
+        {"*.*",
+         attrDirectory,
+         {".", "..", ".profile", "a.txt", "ab.txt", "abc.txt", "arch.tar.gz", "b.TXT", "readme",
+          "sub"}},
+        {"*", 0, {"readme"}},  // no extension
+        {"*.", attrDirectory, {".", "..", "readme", "sub"}},
+        {"*.TXT", 0, {"a.txt", "ab.txt", "abc.txt", "b.TXT"}},
+        {"A?.TXT", 0, {"a.txt", "ab.txt"}},  // "?" may match nothing at the end
+        {"?.TXT", 0, {"a.txt", "b.TXT"}},
+        {"A*X.TXT", 0, {"a.txt", "ab.txt", "abc.txt"}},  // nothing counts after "*"
+        {"*.GZ", 0, {"arch.tar.gz"}},
+        {"ARCH.TAR.*", 0, {"arch.tar.gz"}},
+        {".*", 0, {".profile"}},
+        {"R?????", 0, {"readme"}},
+        {"R????", 0, {}},
+    };
+    for (const Case& c : cases) {
+        uint16_t last = 0;
+        EXPECT_EQ(found(std::string("W\\") + c.pattern, c.mask, &last), c.expected) << c.pattern;
+        EXPECT_EQ(last, errNoMoreFiles) << c.pattern;
+    }
+}
+
+TEST_F(FilesPosix, FindsSingleEntriesAndEmptyDirectories) {
+    fs::create_directories("arc/empty");
+    file("arc/Readme.Txt", "12345");
+    FindRecord record{};
+    ASSERT_EQ(findFirst("ARC\\EMPTY", attrDirectory, &record), 0);
+    EXPECT_EQ(record.attribute, attrDirectory);
+    EXPECT_STREQ(record.name, "empty");
+    EXPECT_EQ(findNext(&record), errNoMoreFiles);
+
+    ASSERT_EQ(findFirst("C:ARC\\README.TXT", 0, &record), 0);
+    EXPECT_STREQ(record.name, "Readme.Txt");
+    uint32_t size = record.size;
+    EXPECT_EQ(size, 5u);
+
+    uint16_t last = 0;
+    EXPECT_EQ(found("ARC\\EMPTY\\*.*", attrDirectory, &last),
+              (std::vector<std::string>{".", ".."}));
+    EXPECT_EQ(last, errNoMoreFiles);
+    EXPECT_EQ(findFirst("ARC\\EMPTY\\*.*", 0, &record), errNoMoreFiles);
+
+    // Names are cut to 12 bytes.
+    file("arc/a-rather-long-name.text");
+    ASSERT_EQ(findFirst("ARC\\A-*.*", 0, &record), 0);
+    EXPECT_STREQ(record.name, "a-rather-lon");
+}
+
+TEST_F(FilesPosix, PacksLocalModificationTimes) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        uint16_t time, date;
+    } cases[] = {
+        {2021, 6, 15, 13, 45, 31, 13 << 11 | 45 << 5 | 15, 41 << 9 | 6 << 5 | 15},
+        {1980, 1, 1, 0, 0, 0, 0, 1 << 5 | 1},
+        {1975, 3, 4, 12, 0, 0, 0, 1 << 5 | 1},  // before DOS: its first day
+        {2107, 12, 31, 23, 59, 58, 23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31},
+    };
+    file("stamp.dat");
+    for (const Case& c : cases) {
+        struct tm local {};
+        local.tm_year = c.year - 1900;
+        local.tm_mon = c.month - 1;
+        local.tm_mday = c.day;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        local.tm_isdst = -1;
+        struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "stamp.dat", times, 0), 0);
+        FindRecord record{};
+        ASSERT_EQ(findFirst("STAMP.DAT", 0, &record), 0);
+        uint16_t time = record.time, date = record.date;
+        EXPECT_EQ(time, c.time) << c.year;
+        EXPECT_EQ(date, c.date) << c.year;
+    }
+}
+
+TEST_F(FilesPosix, FilesBeyondFourGigabytesAreNotDescribed) {
+    file("big/huge.dat");
+    file("big/small.dat", "x");
+    std::error_code error;
+    fs::resize_file("big/huge.dat", 0x100000000ull, error);  // sparse
+    if (error) GTEST_SKIP() << "no large sparse files here";
+    EXPECT_EQ(found("BIG\\*.*", 0), std::vector<std::string>{"small.dat"});
+    FindRecord record{};
+    EXPECT_EQ(findFirst("BIG\\HUGE.DAT", 0, &record), errAccessDenied);
+}
+
+TEST_F(FilesPosix, SearchStateLivesInALimitedTable) {
+    file("s/one");
+    file("s/two");
+    FindRecord records[17];
+    for (FindRecord& record : records) ASSERT_EQ(findFirst("S\\*", 0, &record), 0);
+    EXPECT_EQ(findNext(&records[0]), errNoMoreFiles);  // its slot went to the 17th
+    EXPECT_EQ(findNext(&records[16]), 0);
+    EXPECT_STREQ(records[16].name, "two");
+    FindRecord copy = records[1];  // the state travels with the record
+    EXPECT_EQ(findNext(&copy), 0);
+    EXPECT_STREQ(copy.name, "two");
+    FindRecord junk;
+    std::memset(&junk, 0xA5, sizeof junk);
+    EXPECT_EQ(findNext(&junk), errNoMoreFiles);
+}
+
+#ifdef PELDRA_FAULT_INJECTION
+
+TEST_F(FilesPosix, InjectedWriteAndReadFaults) {
+    int16_t handle = -1;
+    ASSERT_EQ(createHandle("F.DAT", 0, &handle), 0);
+    uint32_t done = 0;
+    faults::arm(faults::Kind::ShortWrite, 1, 0, false, 3);
+    EXPECT_EQ(writeHandle(handle, "abcdef", 6, &done), 0);
+    EXPECT_EQ(done, 3u);
+    faults::arm(faults::Kind::Write, 2, errAccessDenied);
+    EXPECT_EQ(writeHandle(handle, "gh", 2, &done), 0);
+    EXPECT_EQ(writeHandle(handle, "ij", 2, &done), errAccessDenied);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(writeHandle(handle, "kl", 2, &done), 0);  // fired once only
+    EXPECT_EQ(slurp("F.DAT"), "abcghkl");
+
+    char buffer[8];
+    ASSERT_EQ(seekHandle(handle, 0), 0);
+    faults::arm(faults::Kind::Read, 1, 21, true);
+    EXPECT_EQ(readHandle(handle, buffer, 2, &done), errGeneralFailure);
+    EXPECT_EQ(readHandle(handle, buffer, 2, &done), errGeneralFailure);
+    EXPECT_EQ(criticalCalls, 2);  // 21: a drive that is not ready
+    EXPECT_EQ(faults::fired(faults::Kind::Read), 2);
+    faults::arm(faults::Kind::Seek, 1, errInvalidHandle);
+    EXPECT_EQ(seekHandle(handle, 0), errInvalidHandle);
+    EXPECT_EQ(faults::fired(faults::Kind::ShortWrite), 1);
+
+    faults::arm(faults::Kind::Close, 1, errInvalidHandle);
+    EXPECT_EQ(closeHandle(handle), errInvalidHandle);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1);  // closed all the same
+}
+
+TEST_F(FilesPosix, InjectedOpenAndAllocationFaults) {
+    int16_t handle = 5;
+    faults::arm(faults::Kind::Open, 1, errTooManyOpenFiles, true);
+    EXPECT_EQ(createHandle("NEW.DAT", 0, &handle), errTooManyOpenFiles);
+    EXPECT_EQ(handle, -1);
+    EXPECT_FALSE(fs::exists("NEW.DAT"));
+    EXPECT_EQ(appendHandle("NEW.DAT", &handle), errTooManyOpenFiles);
+    EXPECT_FALSE(fs::exists("NEW.DAT"));
+
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(allocate(16), nullptr);
+    auto* block = static_cast<unsigned char*>(allocate(16));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0);
+    release(block);
+}
+
+TEST_F(FilesPosix, DeviceFaultsGoThroughTheCriticalErrorHandler) {
+    file("d.txt", "data");
+    int16_t handle = -1;
+    ASSERT_EQ(openHandle("D.TXT", 0, &handle), 0);
+    FindRecord record{};
+    uint32_t done = 0;
+    char buffer[4];
+    std::vector<uint16_t> statuses;
+    faults::arm(faults::Kind::Device, 1);
+    statuses.push_back(readHandle(handle, buffer, 4, &done));
+    faults::arm(faults::Kind::Device, 1);
+    statuses.push_back(findFirst("*.*", 0, &record));
+    faults::arm(faults::Kind::Device, 2);
+    statuses.push_back(deleteFile("NOTHERE"));  // first call: an ordinary error
+    statuses.push_back(deleteFile("D.TXT"));
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{errGeneralFailure, errGeneralFailure,
+                                               errFileNotFound, errGeneralFailure}));
+    EXPECT_EQ(criticalCalls, 3);
+    EXPECT_TRUE(fs::exists("d.txt"));
+    EXPECT_EQ(readHandle(handle, buffer, 4, &done), 0);  // the fault has passed
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(closeHandle(handle), 0);
+}
+
+#endif
+
+}  // namespace

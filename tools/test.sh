@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the test configuration (AddressSanitizer, UndefinedBehaviorSanitizer,
+# the fault-injection switch) and runs every test: unit, scenario and the
+# terminal tests in tmux.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh test
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELDRA_TESTS=ON -DPELDRA_SANITIZE=ON >/dev/null
+cmake --build build/test -j"$jobs"
+cd build/test
+ctest --output-on-failure -j"$jobs" --timeout 300
