@@ -62,7 +62,8 @@ void hostPath(const char* dosPath, char* out, size_t capacity);
 // Find first/next matching entry; attributeMask as DOS (hidden, system and
 // directory entries are found only when their bits are in the mask). The
 // entries "." and ".." are reported like any other match. 2, 3 or 18 when
-// nothing matches. A file larger than 4 GiB - 1 named without wildcards
+// nothing matches (18 also for a single name that an existing directory
+// does not hold). A file larger than 4 GiB - 1 named without wildcards
 // cannot be described: errFileTooLarge (wildcard searches skip it).
 uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
 uint16_t findNext(FindRecord* record);

@@ -355,8 +355,12 @@ uint16_t lookUpOne(const std::string& directory, const std::string& last,
     if (last.empty()) return isDirectory(directory) ? errFileNotFound : errPathNotFound;
     std::string path = resolve(pattern.c_str());
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return fail(errno, path);
-    if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errFileNotFound;
+    if (stat(path.c_str(), &info) != 0) {
+        // No entry of that name in an existing directory: no more files.
+        uint16_t error = fail(errno, path);
+        return error == errFileNotFound ? errNoMoreFiles : error;
+    }
+    if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errNoMoreFiles;
     if (!describable(info)) return errFileTooLarge;
     std::string name = path;
     while (name.size() > 1 && name.back() == '/') name.pop_back();

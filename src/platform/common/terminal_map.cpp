@@ -1,0 +1,161 @@
+#include "platform/common/terminal_map.h"
+
+#include <array>
+
+namespace platform::termmap {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Code page 437: bytes 0-31 and 127 as the PC shows them, 128-255.
+
+constexpr std::array<char32_t, 32> lowGlyphs = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+constexpr char32_t house = U'\u2302';
+
+constexpr std::array<char32_t, 128> highGlyphs = {
+    // 80
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    // 90
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    // A0
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    // B0
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    // C0
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    // D0
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    // E0
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    // F0
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// ASCII stand-ins for bytes 0-31 and 128-255 (127, the house, is '^').
+constexpr char lowFallback[] =
+    " @@*****#o#*****"   // 00 ☺ ☻ ♥ ♦ ♣ ♠ • ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼
+    "><|!PS_|^v><L-^v";  // 10 ► ◄ ↕ ‼ ¶ § ▬ ↨ ↑ ↓ → ← ∟ ↔ ▲ ▼
+static_assert(sizeof(lowFallback) == 32 + 1);
+
+constexpr char highFallback[] =
+    "CueaaaaceeeiiiAA"   // 80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "EaAooouuyOUcLYPf"   // 90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounNao?--?\?!<>"  // A0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "###|++++++|+++++"   // B0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "++++-++++++++-++"   // C0 └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "+++++++++++#####"   // D0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "asGpSsutF??d?fe?"   // E0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
+    "=+><?\?/~o..vn2# "; // F0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
+static_assert(sizeof(highFallback) == 128 + 1);
+
+}  // namespace
+
+char32_t cp437ToUnicode(uint8_t byte) {
+    if (byte < 32) return lowGlyphs[byte];
+    if (byte == 127) return house;
+    if (byte < 128) return byte;
+    return highGlyphs[byte - 128];
+}
+
+int unicodeToCp437(char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
+    for (int b = 1; b < 256; ++b)
+        if ((b < 0x20 || b >= 0x7F) && cp437ToUnicode(static_cast<uint8_t>(b)) == codePoint) return b;
+    return -1;
+}
+
+char asciiFallback(uint8_t byte) {
+    if (byte >= 32 && byte < 127) return static_cast<char>(byte);
+    if (byte == 127) return '^';
+    if (byte < 32) return lowFallback[byte];
+    return highFallback[byte - 128];
+}
+
+int pcToAnsiColour(int pcColour) {
+    static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ansi[pcColour & 7] | (pcColour & 8);
+}
+
+int decodeKey(bool functionKey, uint32_t code, bool alt, std::span<const ResolvedKey> resolved) {
+    namespace k = curses;
+    if (alt) {
+        if (functionKey) {
+            if (code == k::keyNextPage) return bios::ctrlPageDown;
+            if (code == k::keyPreviousPage) return bios::ctrlPageUp;
+            return noKey;
+        }
+        if (code >= '1' && code <= '9') return bios::f1 + static_cast<int>(code - '1') * 0x100;
+        if (code == '0') return bios::f10;
+        if (code == 'n' || code == 'N') return bios::ctrlPageDown;
+        if (code == 'p' || code == 'P') return bios::ctrlPageUp;
+        return noKey;
+    }
+
+    if (!functionKey) {
+        switch (code) {
+            case '\r':
+            case '\n':
+                return 0x000D;
+            case 0x7F:
+            case 0x08:
+                return 0x0008;
+            case 0x0C:
+                return repaintKey;
+            case 0x00:
+                return bios::ctrlSpace;
+            default:
+                break;
+        }
+        if (code < 0x7F) return static_cast<int>(code);
+        int byte = unicodeToCp437(static_cast<char32_t>(code));
+        return byte >= 0x80 ? byte : noKey;
+    }
+
+    if (code >= static_cast<uint32_t>(k::keyMax)) {
+        for (const ResolvedKey& key : resolved)
+            if (static_cast<uint32_t>(key.code) == code) return key.keystroke;
+        return noKey;
+    }
+    int key = static_cast<int>(code);
+    if (key > k::keyF0 && key <= k::keyF0 + 10) return bios::f1 + (key - k::keyF0 - 1) * 0x100;
+    if (key == k::keyF0 + 11) return bios::f11;
+    if (key == k::keyF0 + 12) return bios::f12;
+    switch (key) {
+        case k::keyEnter: return 0x000D;
+        case k::keyBackspace: return 0x0008;
+        case k::keyBackTab: return bios::shiftTab;
+        case k::keyUp: return bios::up;
+        case k::keyDown: return bios::down;
+        case k::keyLeft: return bios::left;
+        case k::keyRight: return bios::right;
+        case k::keyHome:
+        case k::keyA1:
+        case k::keyFind: return bios::home;
+        case k::keyEnd:
+        case k::keyC1:
+        case k::keySelect: return bios::end;
+        case k::keyPreviousPage:
+        case k::keyA3: return bios::pageUp;
+        case k::keyNextPage:
+        case k::keyC3: return bios::pageDown;
+        case k::keyB2: return bios::centre;
+        case k::keyInsert: return bios::insert;
+        case k::keyDelete: return bios::del;
+        default: return noKey;
+    }
+}
+
+}  // namespace platform::termmap
