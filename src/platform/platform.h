@@ -110,6 +110,8 @@ void videoBios(VideoRegs& regs);
 // low byte character, high byte attribute. Every segment maps to the same
 // cells. The array has the rows and columns that detection reports.
 uint16_t* videoMemory(uint16_t segment);
+// How many cells videoMemory holds (rows * columns); no write goes beyond.
+size_t videoMemoryCells();
 
 // ---------------------------------------------------------------------------
 // Keyboard BIOS (INT 16h). Before waiting, the screen is brought up to date.

@@ -15,8 +15,13 @@ namespace {
 uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 uint8_t highByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 
+// The cell at (row, column), or null when video memory does not reach it
+// (it always does once the size is known; this guards the moment a terminal
+// has shrunk and the program has not yet been told).
 uint16_t* cell(int row, int column) {
-    return platform::videoMemory(videoSegment) + (row - 1) * screenColumns + (column - 1);
+    size_t at = static_cast<size_t>(row - 1) * screenColumns + (column - 1);
+    if (at >= platform::videoMemoryCells()) return nullptr;
+    return platform::videoMemory(videoSegment) + at;
 }
 
 void biosWrite(uint8_t character, uint8_t attribute, uint16_t count) {
@@ -89,9 +94,11 @@ void writeString(int row, int column, int foreground, int background, const char
         }
         return;
     }
-    uint16_t* at = column <= screenColumns ? cell(row, column) : nullptr;
-    for (; *text && column <= screenColumns; ++text, ++column)
-        *at++ = static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(*text));
+    for (; *text && column <= screenColumns; ++text, ++column) {
+        uint16_t* at = cell(row, column);
+        if (!at) return;
+        *at = static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(*text));
+    }
 }
 
 void setAttributes(int row, int column, int count, int foreground, int background) {
@@ -106,6 +113,7 @@ void setAttributes(int row, int column, int count, int foreground, int backgroun
             biosWrite(lowByte(r.ax), attribute, 1);
         } else {
             uint16_t* at = cell(row, column);
+            if (!at) return;
             *at = static_cast<uint16_t>((attribute << 8) | (*at & 0xFF));
         }
     }
@@ -156,6 +164,17 @@ void showCursor(bool on) {
     r.ax = 0x0100;
     r.cx = shape;
     platform::videoBios(r);
+}
+
+void readScreenSize() {
+    platform::VideoRegs r;
+    r.ax = 0x0F00;
+    platform::videoBios(r);
+    screenColumns = static_cast<int16_t>(r.ax >> 8);
+    r = platform::VideoRegs();
+    r.ax = 0x1130;
+    platform::videoBios(r);
+    screenRows = static_cast<int16_t>((r.dx & 0xFF) + 1);
 }
 
 int isCursorVisible() { return (cursorShape() & 0x2000) == 0 ? 1 : 0; }

@@ -40,3 +40,6 @@ void fillCells(int row, int column, int foreground, int background, int count, c
 void setCursor(int row, int column);
 void showCursor(bool on);
 int isCursorVisible();
+// After the terminal changed size: screenColumns and screenRows as the video
+// BIOS now reports them.
+void readScreenSize();

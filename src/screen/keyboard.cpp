@@ -2,13 +2,22 @@
 
 #include "frame/status.h"
 #include "platform/platform.h"
+#include "screen/display.h"
 #include "screen/windows.h"
 
 static_assert(keys::Resize == platform::keyResize && keys::MouseClick == platform::keyMouseClick);
 
+bool screenResized = false;
+
 Key readKey() {
     uint16_t ax = platform::readKeystroke();
-    return (ax & 0xFF) != 0 ? static_cast<Key>(ax & 0xFF) : ax;
+    Key key = (ax & 0xFF) != 0 ? static_cast<Key>(ax & 0xFF) : ax;
+    if (key == keys::Resize) {
+        readScreenSize();
+        fitWindows(screenRows);
+        screenResized = true;
+    }
+    return key;
 }
 
 int keyWaiting() { return platform::keystrokeWaiting(); }

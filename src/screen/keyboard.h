@@ -38,7 +38,12 @@ constexpr Key Resize = 0xFE00;
 constexpr Key MouseClick = 0xFD00;
 }  // namespace keys
 
+// Set when the terminal changed size (the windows are already fitted to it);
+// the screen in use redraws itself in full and clears it.
+extern bool screenResized;
+
 // The next keystroke; waits. A key with a character gives the character alone.
+// keys::Resize comes after the screen size and the windows were fitted again.
 Key readKey();
 // 1 when a keystroke is waiting; it stays waiting.
 int keyWaiting();

@@ -137,3 +137,5 @@ void bios(VideoRegs& r) {
 }
 
 }  // namespace platform::video
+
+size_t platform::videoMemoryCells() { return platform::video::state().cells.size(); }
