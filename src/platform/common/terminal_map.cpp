@@ -9,6 +9,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Code page 437: bytes 0-31 and 127 as the PC shows them, 128-255.
 
+// clang-format off
+
 constexpr std::array<char32_t, 32> lowGlyphs = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -60,6 +62,7 @@ constexpr char highFallback[] =
     "asGpSsutF??d?fe?"   // E0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
     "=+><?\?/~o..vn2# "; // F0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
 static_assert(sizeof(highFallback) == 128 + 1);
+// clang-format on
 
 }  // namespace
 
@@ -73,7 +76,8 @@ char32_t cp437ToUnicode(uint8_t byte) {
 int unicodeToCp437(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
     for (int b = 1; b < 256; ++b)
-        if ((b < 0x20 || b >= 0x7F) && cp437ToUnicode(static_cast<uint8_t>(b)) == codePoint) return b;
+        if ((b < 0x20 || b >= 0x7F) && cp437ToUnicode(static_cast<uint8_t>(b)) == codePoint)
+            return b;
     return -1;
 }
 
@@ -134,27 +138,42 @@ int decodeKey(bool functionKey, uint32_t code, bool alt, std::span<const Resolve
     if (key == k::keyF0 + 11) return bios::f11;
     if (key == k::keyF0 + 12) return bios::f12;
     switch (key) {
-        case k::keyEnter: return 0x000D;
-        case k::keyBackspace: return 0x0008;
-        case k::keyBackTab: return bios::shiftTab;
-        case k::keyUp: return bios::up;
-        case k::keyDown: return bios::down;
-        case k::keyLeft: return bios::left;
-        case k::keyRight: return bios::right;
+        case k::keyEnter:
+            return 0x000D;
+        case k::keyBackspace:
+            return 0x0008;
+        case k::keyBackTab:
+            return bios::shiftTab;
+        case k::keyUp:
+            return bios::up;
+        case k::keyDown:
+            return bios::down;
+        case k::keyLeft:
+            return bios::left;
+        case k::keyRight:
+            return bios::right;
         case k::keyHome:
         case k::keyA1:
-        case k::keyFind: return bios::home;
+        case k::keyFind:
+            return bios::home;
         case k::keyEnd:
         case k::keyC1:
-        case k::keySelect: return bios::end;
+        case k::keySelect:
+            return bios::end;
         case k::keyPreviousPage:
-        case k::keyA3: return bios::pageUp;
+        case k::keyA3:
+            return bios::pageUp;
         case k::keyNextPage:
-        case k::keyC3: return bios::pageDown;
-        case k::keyB2: return bios::centre;
-        case k::keyInsert: return bios::insert;
-        case k::keyDelete: return bios::del;
-        default: return noKey;
+        case k::keyC3:
+            return bios::pageDown;
+        case k::keyB2:
+            return bios::centre;
+        case k::keyInsert:
+            return bios::insert;
+        case k::keyDelete:
+            return bios::del;
+        default:
+            return noKey;
     }
 }
 

@@ -49,12 +49,13 @@ namespace platform {
 
 namespace {
 
-constexpr int maxColumns = 255;  // the BIOS reports the columns in AH
-constexpr int maxRows = 256;     // and the last row in DL
-constexpr int waitSliceMs = 100;           // a key wait looks at the signals this often
+constexpr int maxColumns = 255;             // the BIOS reports the columns in AH
+constexpr int maxRows = 256;                // and the last row in DL
+constexpr int waitSliceMs = 100;            // a key wait looks at the signals this often
 constexpr long pollIntervalNs = 100000000;  // keystrokeWaiting looks at the terminal this often
 constexpr size_t queueLimit = 4096;
 constexpr uint16_t keyEscape = 0x001B;
+constexpr uint16_t keyEnter = 0x000D;
 
 // ---------------------------------------------------------------------------
 // Process state. The signal handlers touch only the sig_atomic_t flags and,
@@ -65,7 +66,7 @@ volatile sig_atomic_t displayActive = 0;    // ncurses owns the terminal
 void (*terminateHandler)() = nullptr;
 bool terminating = false;  // the terminate handler is running
 bool exitListRegistered = false;
-bool haveExitReport = false;
+bool exitListRan = false;  // the terminal is not taken again after it
 std::string exitReport;
 bool breakInstalled = false;
 struct sigaction savedInterrupt, savedQuit;
@@ -114,22 +115,24 @@ std::deque<Keystroke> queue;
 std::vector<map::ResolvedKey> resolvedKeys;
 bool tooSmall = false;  // the terminal is below the minimum: no keys are delivered
 int clickRow = 1, clickColumn = 1;
-timespec lastPoll{};
+long lastPoll = 0;  // monotonic ns of keystrokeWaiting's last look, 0: never
 
 // ---------------------------------------------------------------------------
 // Signals and the exit list.
 
-void onTerminateSignal(int signal) { terminateSignal = signal; }
+void onTerminateSignal(int signal) {
+    terminateSignal = signal;
+}
 
 void installTerminateSignals() {
     if (terminateSignalsInstalled) return;
     terminateSignalsInstalled = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onTerminateSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // the waits here have timeouts; nothing else sees EINTR
     for (int signal : {SIGTERM, SIGHUP}) {
-        struct sigaction previous{};
+        struct sigaction previous {};
         sigaction(signal, nullptr, &previous);
         // Started under nohup: a lost terminal is still noticed by the key wait.
         if (signal == SIGHUP && !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
@@ -171,7 +174,7 @@ void installCrashHandlers() {
     stack.ss_sp = crashStack;
     stack.ss_size = sizeof crashStack;
     sigaltstack(&stack, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onCrash;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -188,13 +191,14 @@ void endDisplay() {
 }
 
 void runExitList() {
+    exitListRan = true;
     endDisplay();
     if (breakInstalled) {
         breakInstalled = false;
         sigaction(SIGINT, &savedInterrupt, nullptr);
         sigaction(SIGQUIT, &savedQuit, nullptr);
     }
-    if (haveExitReport && !exitReport.empty()) {
+    if (!exitReport.empty()) {
         std::fputs(exitReport.c_str(), stderr);
         if (exitReport.back() != '\n') std::fputc('\n', stderr);
         std::fflush(stderr);
@@ -276,7 +280,8 @@ void setupGlyphs() {
     for (int b = 0; b < 256; ++b) {
         auto byte = static_cast<uint8_t>(b);
         auto wide = static_cast<wchar_t>(map::cp437ToUnicode(byte));
-        glyphs[b] = utf8 && wcwidth(wide) == 1 ? wide : static_cast<wchar_t>(map::asciiFallback(byte));
+        glyphs[b] =
+            utf8 && wcwidth(wide) == 1 ? wide : static_cast<wchar_t>(map::asciiFallback(byte));
     }
 }
 
@@ -321,7 +326,9 @@ constexpr int privateKeyBase = 0x6000;
 // code, which decodes to nothing, so that they are not read as ESC and text.
 constexpr int ignoredKeyCode = privateKeyBase - 1;
 
-bool isString(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+bool isString(const char* s) {
+    return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
 
 void addResolved(int code, uint16_t keystroke) {
     for (const map::ResolvedKey& key : resolvedKeys)
@@ -358,20 +365,20 @@ void resolveModifiedKeys() {
         const char* form;
         int code;
     } plainForms[] = {
-        {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},     {"\033[C", KEY_RIGHT},
-        {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},       {"\033OB", KEY_DOWN},
-        {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},     {"\033[H", KEY_HOME},
-        {"\033[F", KEY_END},     {"\033OH", KEY_HOME},     {"\033OF", KEY_END},
-        {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},     {"\033[7~", KEY_HOME},
-        {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},      {"\033[3~", KEY_DC},
-        {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},   {"\033OP", KEY_F(1)},
-        {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},     {"\033OS", KEY_F(4)},
-        {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},   {"\033[13~", KEY_F(3)},
-        {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},    {"\033[[B", KEY_F(2)},
-        {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},    {"\033[[E", KEY_F(5)},
-        {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},   {"\033[18~", KEY_F(7)},
-        {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},   {"\033[21~", KEY_F(10)},
-        {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)},  {"\033OM", KEY_ENTER},
+        {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
+        {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},
+        {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
+        {"\033[F", KEY_END},     {"\033OH", KEY_HOME},    {"\033OF", KEY_END},
+        {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},
+        {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
+        {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
+        {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
+        {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
+        {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},
+        {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},   {"\033[[E", KEY_F(5)},
+        {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
+        {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
+        {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)}, {"\033OM", KEY_ENTER},
         {"\033[Z", KEY_BTAB},
     };
     for (const auto& plain : plainForms)
@@ -411,17 +418,24 @@ void invalidateShown() {
     clearok(curscr, TRUE);
 }
 
-bool terminalBelowMinimum() { return COLS < minimumColumns || LINES < minimumRows; }
+bool terminalBelowMinimum() {
+    return COLS < minimumColumns || LINES < minimumRows;
+}
 
 void ensureDisplay() {
     if (screen) return;
+    if (exitListRan) {
+        // Something drawing from a later exit handler gets cells, not the terminal.
+        if (!video::state().configured) video::configure(video::Config());
+        return;
+    }
     std::setlocale(LC_ALL, "");
     if (!isatty(STDIN_FILENO)) startFailure("standard input is not a terminal");
     if (!isatty(STDOUT_FILENO)) startFailure("standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') startFailure("TERM is not set");
     if (!std::getenv("LINES") && !std::getenv("COLUMNS")) {
-        struct winsize size{};
+        struct winsize size {};
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
             (size.ws_col < minimumColumns || size.ws_row < minimumRows))
             tooSmallAtStart(size.ws_col, size.ws_row);
@@ -527,7 +541,8 @@ void present() {
         showTooSmall();
         return;
     }
-    if (shownColumns != COLS || shown.size() != static_cast<size_t>(LINES) * COLS) invalidateShown();
+    if (shownColumns != COLS || shown.size() != static_cast<size_t>(LINES) * COLS)
+        invalidateShown();
     const video::State& s = video::state();
     int rows = std::min(s.rows, LINES);
     int columns = std::min(s.columns, COLS);
@@ -646,13 +661,28 @@ void handleInput(int kind, wint_t input) {
 
 // Takes one input from the terminal, waiting up to waitMs for it. False
 // when none came.
+long monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000L + now.tv_nsec;
+}
+
+// Waits that end at once, again and again, mean input that is gone even
+// when nothing else says so.
+int earlyEndsInARow = 0;
+constexpr int earlyEndsForLost = 100;
+
 bool pumpInput(int waitMs) {
     wint_t input;
+    long started = waitMs > 0 ? monotonicNs() : 0;
     int kind = readInput(waitMs, &input);
     if (kind == ERR) {
-        if (terminalLost()) terminateSignal = SIGHUP;
+        bool early = waitMs > 0 && monotonicNs() - started < waitMs * 500000L;
+        earlyEndsInARow = early ? earlyEndsInARow + 1 : 0;
+        if (terminalLost() || earlyEndsInARow >= earlyEndsForLost) terminateSignal = SIGHUP;
         return false;
     }
+    earlyEndsInARow = 0;
     handleInput(kind, input);
     return true;
 }
@@ -678,46 +708,47 @@ uint16_t take() {
     return key.code;
 }
 
-// Before the display exists: one key, raw, without ncurses.
-uint16_t readKeyWithoutDisplay() {
-    auto code = [](unsigned char byte) {
-        int key = map::decodeKey(false, byte, false, {});
-        return static_cast<uint16_t>(key >= 0 ? key : byte);
-    };
-    unsigned char byte = 0;
-    termios modes;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) {
-        for (;;) {
-            ssize_t n = read(STDIN_FILENO, &byte, 1);
-            if (n == 1) return code(byte);
-            if (n < 0 && errno == EINTR) {
-                checkTerminate();
-                continue;
-            }
-            return 0x000D;
-        }
-    }
-    termios raw = modes;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    ssize_t n = 0;
+// Waits for one byte of standard input, noticing the terminating signals.
+// False at the end of input or on an error.
+bool readByte(unsigned char* byte, const termios* restore) {
     for (;;) {
         if (terminateSignal) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+            if (restore) tcsetattr(STDIN_FILENO, TCSANOW, restore);
             checkTerminate();
         }
         pollfd input{STDIN_FILENO, POLLIN, 0};
         int ready = poll(&input, 1, waitSliceMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        n = read(STDIN_FILENO, &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
-        break;
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0) return false;
+        ssize_t n = read(STDIN_FILENO, byte, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return n == 1;
     }
+}
+
+// Before the display exists: one key, raw, without ncurses.
+uint16_t readKeyWithoutDisplay() {
+    auto code = [](bool got, unsigned char byte) {
+        if (!got) return keyEnter;
+        int key = map::decodeKey(false, byte, false, {});
+        return static_cast<uint16_t>(key >= 0 ? key : byte);
+    };
+    installTerminateSignals();
+    unsigned char byte = 0;
+    termios modes;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) {
+        bool got = readByte(&byte, nullptr);
+        return code(got, byte);
+    }
+
+    termios keyModes = modes;
+    keyModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key, as later
+    keyModes.c_cc[VMIN] = 1;
+    keyModes.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyModes);
+    bool got = readByte(&byte, &modes);
     // The rest of an escape sequence or of a UTF-8 character is not a key.
-    if (n == 1) {
+    if (got) {
         unsigned char rest;
         pollfd input{STDIN_FILENO, POLLIN, 0};
         while (poll(&input, 1, byte == 0x1B || byte >= 0x80 ? 25 : 0) > 0 &&
@@ -725,14 +756,14 @@ uint16_t readKeyWithoutDisplay() {
         }
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    return n == 1 ? code(byte) : 0x000D;
+    return code(got, byte);
 }
 
+// True at most every pollIntervalNs. No system call: the clock is read in
+// user space.
 bool pollDue() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - lastPoll.tv_sec) * 1000000000L + (now.tv_nsec - lastPoll.tv_nsec);
-    if (elapsed >= 0 && elapsed < pollIntervalNs && (lastPoll.tv_sec || lastPoll.tv_nsec)) return false;
+    long now = monotonicNs();
+    if (lastPoll != 0 && now - lastPoll >= 0 && now - lastPoll < pollIntervalNs) return false;
     lastPoll = now;
     return true;
 }
@@ -757,7 +788,7 @@ uint16_t* videoMemory(uint16_t /*segment*/) {
 
 uint16_t readKeystroke() {
     checkTerminate();
-    if (terminating) return keyEscape;  // the terminate handler asks: the answer is "cancel"
+    if (terminating || exitListRan) return keyEscape;  // asked while ending: "cancel"
     if (!displayActive) return queue.empty() ? readKeyWithoutDisplay() : take();
     present();
     for (;;) {
@@ -781,8 +812,12 @@ int keystrokeWaiting() {
     return !tooSmall && !queue.empty() ? 1 : 0;
 }
 
-int mouseRow() { return clickRow; }
-int mouseColumn() { return clickColumn; }
+int mouseRow() {
+    return clickRow;
+}
+int mouseColumn() {
+    return clickColumn;
+}
 
 // ---------------------------------------------------------------------------
 // Process.
@@ -790,7 +825,7 @@ int mouseColumn() { return clickColumn; }
 void installBreakHandling() {
     registerExitList();
     if (breakInstalled) return;
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &savedInterrupt);
@@ -805,10 +840,11 @@ void setTerminateHandler(void (*handler)()) {
 
 void setExitReport(const char* text) {
     registerExitList();
-    haveExitReport = text != nullptr;
     exitReport = text ? text : "";
 }
 
-void exitProcess(int code) { std::exit(code); }
+void exitProcess(int code) {
+    std::exit(code);
+}
 
 }  // namespace platform

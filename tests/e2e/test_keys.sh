@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Key decoding in a real terminal: peldra_keyecho runs in tmux, keys are sent
+# with send-keys and the BIOS codes it writes are checked, once with tmux's
+# own TERM and once with xterm-256color (whose description names the Ctrl
+# keys itself). The pane's terminal modes must be the same after the run.
+#
+# Arguments: the built peldra binary (peldra_keyecho is beside it), the
+# source directory.
+set -u
+
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "test_keys: skipped (tmux is not installed)"
+    exit 0
+fi
+if [ $# -lt 1 ]; then
+    echo "usage: test_keys.sh PELDRA-BINARY [SOURCE-DIR]" >&2
+    exit 2
+fi
+keyecho="$(cd "$(dirname "$1")" && pwd)/peldra_keyecho"
+if [ ! -x "$keyecho" ]; then
+    echo "test_keys: FAIL: no key echo program at $keyecho" >&2
+    exit 1
+fi
+
+socket="peldra-test-$$"
+work="$(mktemp -d)"
+cleanup() {
+    tmux -L "$socket" kill-server >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "test_keys: FAIL ($variant): $*" >&2
+    if [ -f "$work/codes" ]; then
+        echo "codes read: $(tr '\n' ' ' <"$work/codes")" >&2
+    fi
+    if tmux -L "$socket" has-session 2>/dev/null; then
+        echo "screen:" >&2
+        tmux -L "$socket" capture-pane -p >&2
+    fi
+    exit 1
+}
+
+# Polls (0.1 s steps, at most 10 s) until the command succeeds.
+wait_for() {
+    local tries=100
+    while ! "$@"; do
+        tries=$((tries - 1))
+        [ $tries -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+lines_in() { [ -f "$work/codes" ] && [ "$(wc -l <"$work/codes")" -ge "$1" ]; }
+pane_shows() { tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q "$1"; }
+
+keys=(F1 C-NPage C-Left BSpace Escape Enter M-1 M-0)
+expected=(3b00 7600 7300 0008 001b 000d 3b00 4400)
+
+run_variant() {
+    variant="$1"
+    local term_setting="$2"
+    rm -f "$work"/codes "$work"/before "$work"/after "$work"/status "$work"/stderr
+    cat >"$work/run.sh" <<EOF
+$term_setting
+stty -g >"$work/before"
+"$keyecho" "$work/codes" 2>"$work/stderr"
+echo \$? >"$work/status"
+stty -g >"$work/after"
+sleep 30
+EOF
+    tmux -L "$socket" kill-server >/dev/null 2>&1
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "sh '$work/run.sh'" ||
+        fail "tmux would not start"
+    wait_for pane_shows "key echo" || fail "the key echo program did not start"
+
+    local i
+    for i in "${!keys[@]}"; do
+        tmux -L "$socket" send-keys "${keys[$i]}"
+        wait_for lines_in $((i + 1)) || fail "no code for ${keys[$i]}"
+    done
+    tmux -L "$socket" send-keys q
+    wait_for test -f "$work/after" || fail "the key echo program did not end on q"
+
+    local got
+    mapfile -t got <"$work/codes"
+    for i in "${!keys[@]}"; do
+        [ "${got[$i]}" = "${expected[$i]}" ] ||
+            fail "${keys[$i]} gave ${got[$i]}, expected ${expected[$i]}"
+    done
+    [ "${got[${#keys[@]}]:-}" = "0071" ] || fail "q gave ${got[${#keys[@]}]:-nothing}"
+    [ "$(cat "$work/status")" = "0" ] || fail "exit status $(cat "$work/status"): $(cat "$work/stderr")"
+    cmp -s "$work/before" "$work/after" ||
+        fail "terminal modes changed: $(cat "$work/before") -> $(cat "$work/after")"
+    tmux -L "$socket" kill-server >/dev/null 2>&1
+    echo "test_keys: ok ($variant)"
+}
+
+run_variant "tmux's TERM" ""
+if infocmp xterm-256color >/dev/null 2>&1; then
+    run_variant "TERM=xterm-256color" "TERM=xterm-256color; export TERM"
+fi
+exit 0
