@@ -28,6 +28,7 @@ struct ScanCache {
     uint32_t nextLf = 0;     // position of the next LF at or after start, or end
     uint32_t nextCr = 0;     // likewise for CR
     uint32_t nextStop = 0;   // likewise for byte 26
+    uint32_t nextZero = 0;   // likewise for a zero byte
     bool valid = false;
 };
 
@@ -72,6 +73,7 @@ void refreshCache(TextStream* stream) {
         cache.nextLf = findByte(stream->buffer, s, e, '\n');
         cache.nextCr = findByte(stream->buffer, s, e, '\r');
         cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
+        cache.nextZero = findByte(stream->buffer, s, e, 0);
         cache.valid = true;
         return;
     }
@@ -79,6 +81,7 @@ void refreshCache(TextStream* stream) {
     if (cache.nextCr < s || cache.nextCr > e) cache.nextCr = findByte(stream->buffer, s, e, '\r');
     if (cache.nextStop < s || cache.nextStop > e)
         cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
+    if (cache.nextZero < s || cache.nextZero > e) cache.nextZero = findByte(stream->buffer, s, e, 0);
 }
 
 // After a piece that filled the caller's buffer: a line end that follows at
@@ -194,11 +197,23 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
 
 int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
                          unsigned capacity) {
-    if (stream->start < stream->end || (refill(stream), stream->start < stream->end)) {
+    ioStatus = 0;
+    if (stream->start == stream->end) refill(stream);
+    if (ioStatus != 0) {
+        // The refill failed: the status and the end mark that readTextLine
+        // gives, which would start afresh and no longer see the failure.
+        if (capacity > 0) fallback[0] = endOfFileMark;
+        *line = fallback;
+        *length = 0;
+        return ioStatus;
+    }
+    if (stream->start < stream->end) {
         refreshCache(stream);
         ScanCache& cache = cacheOf(stream);
         uint32_t lf = cache.nextLf;
-        if (lf < stream->end && cache.nextStop > lf) {
+        // A zero byte ends readTextLine's line early, so such a line is
+        // copied too: both readers must give the same text.
+        if (lf < stream->end && cache.nextStop > lf && cache.nextZero > lf) {
             uint32_t contentEnd = lf;
             bool plain = true;
             if (cache.nextCr < lf) {
@@ -209,7 +224,6 @@ int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length
                 *line = stream->buffer + stream->start;
                 *length = contentEnd - stream->start;
                 stream->start = lf + 1;
-                ioStatus = 0;
                 return 0;
             }
         }

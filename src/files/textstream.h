@@ -33,8 +33,9 @@ int16_t openTextStream(TextStream** stream, const char* name, unsigned mode, uin
 
 // The next line into buffer without its line end: at most capacity - 1 bytes
 // and a zero. A longer line comes in pieces. At the end of the data buffer[0]
-// is endOfFileMark. 21 after a device failure; other read failures look like
-// the end of the file.
+// is endOfFileMark. 21 after a device failure; another read failure gives
+// its DOS error number with the end mark, so that no caller mistakes a
+// failing disk for the end of the data.
 int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
 
 // The next line without copying when it needs no change: *line points into

@@ -168,8 +168,8 @@ TEST_F(FilesPosix, ReportsDosErrorsForPaths) {
         {Delete, "MISSING.TXT", errFileNotFound},
         {Delete, "NODIR\\X.TXT", errPathNotFound},
         {Delete, "ARC", errAccessDenied},
-        {Find, "ARC\\MISSING.TXT", errFileNotFound},
-        {Find, "ARC\\SUB", errFileNotFound},  // a directory outside the mask
+        {Find, "ARC\\MISSING.TXT", errNoMoreFiles},
+        {Find, "ARC\\SUB", errNoMoreFiles},  // a directory outside the mask
         {Find, "NODIR\\X.TXT", errPathNotFound},
         {Find, "NODIR\\*.*", errPathNotFound},
         {Find, "ARC\\LIST.TXT\\*.*", errPathNotFound},
@@ -389,7 +389,7 @@ TEST_F(FilesPosix, FilesBeyondFourGigabytesAreNotDescribed) {
     if (error) GTEST_SKIP() << "no large sparse files here";
     EXPECT_EQ(found("BIG\\*.*", 0), std::vector<std::string>{"small.dat"});
     FindRecord record{};
-    EXPECT_EQ(findFirst("BIG\\HUGE.DAT", 0, &record), errAccessDenied);
+    EXPECT_EQ(findFirst("BIG\\HUGE.DAT", 0, &record), errFileTooLarge);
 }
 
 TEST_F(FilesPosix, SearchStateLivesInALimitedTable) {

@@ -1,0 +1,343 @@
+// Text streams: the line readers over the data file (both must give the
+// same lines), positions as byte offsets, seeking, the open modes and their
+// statuses, and writing the log with a close that loses nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/fileservices.h"
+#include "files/scratch_dir.h"
+#include "files/textstream.h"
+#include "frame/program.h"
+#include "platform/faults.h"
+
+namespace faults = platform::faults;
+
+namespace {
+
+// A line of n characters that shows where a piece was cut.
+std::string pattern(size_t n, char first = 'a') {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += static_cast<char>(first + i % 26);
+    return text;
+}
+
+// What one reader gives for each line of a stream: the text and the stream
+// position before it was read.
+struct Reading {
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;
+    uint64_t endPosition = 0;
+};
+
+Reading readAll(TextStream* stream, bool view) {
+    Reading reading;
+    char buffer[256];
+    for (int guard = 0; guard < 100000; ++guard) {
+        uint64_t position = textStreamPosition(stream);
+        std::string line;
+        if (view) {
+            const char* text = nullptr;
+            unsigned length = 0;
+            EXPECT_EQ(readTextLineView(stream, &text, &length, buffer, sizeof buffer), 0);
+            if (text == buffer && buffer[0] == endOfFileMark) break;
+            line.assign(text, length);
+        } else {
+            std::memset(buffer, 'Q', sizeof buffer);
+            EXPECT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+            if (buffer[0] == endOfFileMark) break;
+            line = buffer;
+        }
+        reading.lines.push_back(line);
+        reading.positions.push_back(position);
+    }
+    reading.endPosition = textStreamPosition(stream);
+    return reading;
+}
+
+class TextStreams : public ::testing::Test {
+protected:
+    void SetUp() override {
+        faults::clear();
+        ioStatus = 0;
+    }
+    void TearDown() override {
+        faults::clear();
+        platform::setCriticalErrorHandler(nullptr);
+    }
+    // Both readers over the same fixture.
+    void readBoth(const std::string& content, uint32_t bufferSize, Reading* byLine, Reading* byView) {
+        dir.write("data.txt", content);
+        for (bool view : {false, true}) {
+            TextStream* stream = nullptr;
+            ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, bufferSize), 0);
+            ASSERT_NE(stream, nullptr);
+            *(view ? byView : byLine) = readAll(stream, view);
+            EXPECT_EQ(closeTextStream(&stream), 0);
+        }
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(TextStreams, ReadsLinesInTextMode) {
+    const std::string l300 = pattern(300), l255 = pattern(255, 'A'), l510 = pattern(510);
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+        {"LfOnly", "one\ntwo\n", {"one", "two"}},
+        {"EmptyLines", "\r\n\n\r\nx\n", {"", "", "", "x"}},
+        {"CrInTheMiddle", "a\rb\r\nc\r\r\n\rd\n", {"ab", "c", "d"}},
+        {"Byte26EndsTheData", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+        {"Byte26AtLineStart", "one\r\n\x1Atwo\r\n", {"one"}},
+        {"NulBytes", std::string("a\0b\r\nc\n", 7), {"a", "c"}},
+        {"Line300", l300 + "\r\nnext\r\n", {l300.substr(0, 255), l300.substr(255), "next"}},
+        {"Line255", l255 + "\r\nnext\r\n", {l255, "next"}},
+        {"Line255LfOnly", l255 + "\nnext", {l255, "next"}},
+        {"Line255Last", l255 + "\r\n", {l255}},
+        {"Line255ThenEmptyLine", l255 + "\r\n\r\nx", {l255, "", "x"}},
+        {"Line510", l510 + "\r\nnext\r\n", {l510.substr(0, 255), l510.substr(255), "next"}},
+        {"NoFinalLineEnd", "one\r\nlast", {"one", "last"}},
+        {"Empty", "", {}},
+        {"OnlyCarriageReturn", "\r", {}},
+    };
+    for (const Case& c : cases) {
+        Reading byLine, byView;
+        readBoth(c.content, 0, &byLine, &byView);
+        EXPECT_EQ(byLine.lines, c.lines) << c.name;
+        EXPECT_EQ(byView.lines, c.lines) << c.name << " (view)";
+        EXPECT_EQ(byView.positions, byLine.positions) << c.name;
+    }
+}
+
+TEST_F(TextStreams, PositionsAreByteOffsets) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<uint64_t> positions;
+        uint64_t endPosition;
+    } cases[] = {
+        {"CrLf", "one\r\n\r\nthree\r\nlast", {0, 5, 7, 14}, 18},
+        {"LfOnly", "one\n\nthree\nlast\n", {0, 4, 5, 11}, 16},
+        {"LongLine", pattern(300) + "\r\nx\r\n", {0, 255, 302}, 305},
+        {"Line255", pattern(255) + "\r\nx\r\n", {0, 257}, 260},
+    };
+    for (const Case& c : cases) {
+        Reading byLine, byView;
+        readBoth(c.content, 0, &byLine, &byView);
+        EXPECT_EQ(byLine.positions, c.positions) << c.name;
+        EXPECT_EQ(byView.positions, c.positions) << c.name << " (view)";
+        EXPECT_EQ(byLine.endPosition, c.endPosition) << c.name;
+    }
+}
+
+// Lines of every length, with both line ends, over many refills of a small
+// buffer: each line and its offset must come through whatever the buffer
+// boundaries cut.
+TEST_F(TextStreams, LinesAcrossBufferBoundaries) {
+    std::string content;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;
+    for (int i = 0; i < 700; ++i) {
+        std::string line = pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
+        positions.push_back(content.size());
+        lines.push_back(line.substr(0, 255));
+        if (line.size() > 255) {
+            positions.push_back(content.size() + 255);
+            lines.push_back(line.substr(255));
+        }
+        content += line + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    for (uint32_t bufferSize : {0u, 8000u}) {
+        Reading byLine, byView;
+        readBoth(content, bufferSize, &byLine, &byView);
+        EXPECT_EQ(byLine.lines, lines) << bufferSize;
+        EXPECT_EQ(byView.lines, lines) << bufferSize;
+        EXPECT_EQ(byLine.positions, positions) << bufferSize;
+        EXPECT_EQ(byView.positions, positions) << bufferSize;
+    }
+}
+
+TEST_F(TextStreams, SeeksToByteOffsets) {
+    dir.write("data.txt", "one\r\ntwo\r\nthree\r\n");
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("data.txt").c_str(), textRead, 8000), 0);
+    char buffer[256];
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "one");
+    EXPECT_EQ(seekTextStream(stream, 10), 0);
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "three");
+    EXPECT_EQ(seekTextStream(stream, 5), 0);
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "two");
+    // Beyond the end: no error, then the end mark.
+    EXPECT_EQ(seekTextStream(stream, 100000), 0);
+    EXPECT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_EQ(buffer[0], endOfFileMark);
+    // Back from the end.
+    EXPECT_EQ(seekTextStream(stream, 0), 0);
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "one");
+    EXPECT_EQ(closeTextStream(&stream), 0);
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST_F(TextStreams, ReadFailuresAreReportedByBothReaders) {
+    installCriticalErrorHandler();
+    dir.write("data.txt", "one\r\n");
+    struct Case {
+        const char* name;
+        faults::Kind kind;
+    } cases[] = {{"Device", faults::Kind::Device}, {"ReadError", faults::Kind::Read}};
+    for (const Case& c : cases) {
+        int16_t statuses[2];
+        for (bool view : {false, true}) {
+            TextStream* stream = nullptr;
+            ASSERT_EQ(openTextStream(&stream, dir.path("data.txt").c_str(), textRead, 8000), 0);
+            faults::arm(c.kind, 1, 5);
+            char buffer[256];
+            const char* line = nullptr;
+            unsigned length = 9;
+            statuses[view] = view ? readTextLineView(stream, &line, &length, buffer, sizeof buffer)
+                                  : readTextLine(stream, buffer, sizeof buffer);
+            faults::clear();
+            EXPECT_EQ(buffer[0], endOfFileMark) << c.name << view;
+            EXPECT_EQ(closeTextStream(&stream), 0);
+        }
+        EXPECT_EQ(statuses[1], statuses[0]) << c.name;
+        EXPECT_NE(statuses[0], 0) << c.name;
+        if (c.kind == faults::Kind::Device) {
+            EXPECT_EQ(statuses[0], 21);
+        }
+    }
+}
+
+TEST_F(TextStreams, OpenStatuses) {
+    std::filesystem::create_directory(dir.path("sub"));
+    dir.write("cat.txt", "x\r\n");
+    struct Case {
+        const char* name;
+        std::string path;
+        unsigned mode;
+        int16_t status;
+    } cases[] = {
+        {"ReadLowerCaseFileByUpperCasePath", dir.dos("cat.txt"), 0, 0},
+        {"ReadMissingFile", dir.path("missing.txt"), 0, 2},
+        {"ReadInMissingDirectory", dir.path("nodir/x.txt"), 0, 3},
+        {"WriteInMissingDirectory", dir.path("nodir/x.txt"), 1, 522},
+        {"AppendInMissingDirectory", dir.path("nodir/x.txt"), 2, 522},
+        {"AppendCreatesTheFile", dir.path("sub/new.log"), 2, 0},
+        {"WriteCreatesTheFile", dir.path("sub/other.log"), 1, 0},
+        {"WriteToADirectory", dir.path("sub"), 1, 5},
+    };
+    TextStream sentinel;
+    for (const Case& c : cases) {
+        TextStream* stream = &sentinel;
+        int16_t status = openTextStream(&stream, c.path.c_str(), c.mode, 8000);
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(stream != nullptr, status == 0) << c.name;
+        if (status == 0 && stream) {
+            EXPECT_TRUE(std::filesystem::exists(c.path) || c.mode == 0) << c.name;
+            EXPECT_EQ(closeTextStream(&stream), 0) << c.name;
+        }
+    }
+    // A device failure during the open.
+    installCriticalErrorHandler();
+    TextStream* failed = &sentinel;
+    faults::arm(faults::Kind::Device, 1);
+    EXPECT_EQ(openTextStream(&failed, dir.path("cat.txt").c_str(), textRead, 8000), 21);
+    EXPECT_EQ(failed, nullptr);
+    faults::clear();
+    // A mode above 2 is refused before anything is written.
+    TextStream* stream = &sentinel;
+    EXPECT_EQ(openTextStream(&stream, dir.path("cat.txt").c_str(), 3, 8000), 801);
+    EXPECT_EQ(stream, &sentinel);
+}
+
+TEST_F(TextStreams, WritesLineFeedsAsCrLf) {
+    const std::string wide = pattern(600);
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("new.log").c_str(), textWrite, 8000), 0);
+    textStreamPrintf(stream, "a\nb %d\n", 5);
+    textStreamPrintf(stream, "%s\n\n", wide.c_str());
+    EXPECT_EQ(closeTextStream(&stream), 0);
+    EXPECT_EQ(dir.read("new.log"), "a\r\nb 5\r\n" + wide + "\r\n\r\n");
+
+    ASSERT_EQ(openTextStream(&stream, dir.path("new.log").c_str(), textAppend, 8000), 0);
+    textStreamPrintf(stream, "more\n");
+    EXPECT_EQ(closeTextStream(&stream), 0);
+    EXPECT_EQ(dir.read("new.log"), "a\r\nb 5\r\n" + wide + "\r\n\r\nmore\r\n");
+
+    ASSERT_EQ(openTextStream(&stream, dir.path("new.log").c_str(), textWrite, 0), 0);
+    textStreamPrintf(stream, "fresh\n");
+    EXPECT_EQ(closeTextStream(&stream), 0);
+    EXPECT_EQ(dir.read("new.log"), "fresh\r\n");
+}
+
+TEST_F(TextStreams, CloseKeepsTheTextWhenWritingOutFails) {
+    installCriticalErrorHandler();
+    struct Fault {
+        faults::Kind kind;
+        int atCall;
+        bool repeat;
+        uint32_t amount;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Fault> faults;
+        int16_t status;
+    } cases[] = {
+        {"WriteFails", {{faults::Kind::Write, 1, false, 0}}, 5},
+        {"DiskFull", {{faults::Kind::ShortWrite, 1, true, 0}}, 802},
+        {"PartWrittenThenFails", {{faults::Kind::ShortWrite, 1, false, 3}, {faults::Kind::Write, 2, false, 0}},
+         5},
+        {"DeviceFails", {{faults::Kind::Device, 1, false, 0}}, 21},
+    };
+    for (const Case& c : cases) {
+        TextStream* stream = nullptr;
+        ASSERT_EQ(openTextStream(&stream, dir.path("out.log").c_str(), textWrite, 8000), 0) << c.name;
+        textStreamPrintf(stream, "hello\nworld\n");
+        for (const Fault& f : c.faults) faults::arm(f.kind, f.atCall, 5, f.repeat, f.amount);
+        EXPECT_EQ(closeTextStream(&stream), c.status) << c.name;
+        EXPECT_NE(stream, nullptr) << c.name;
+        faults::clear();
+        if (!stream) continue;
+        // What was kept is written once, after what the disk already took.
+        EXPECT_EQ(closeTextStream(&stream), 0) << c.name;
+        EXPECT_EQ(stream, nullptr) << c.name;
+        EXPECT_EQ(dir.read("out.log"), "hello\r\nworld\r\n") << c.name;
+    }
+    // Text written out and only the handle's close failing: the stream is
+    // released all the same.
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("out.log").c_str(), textWrite, 8000), 0);
+    textStreamPrintf(stream, "last\n");
+    faults::arm(faults::Kind::Close, 1, 5);
+    EXPECT_EQ(closeTextStream(&stream), 802);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(dir.read("out.log"), "last\r\n");
+}
+
+TEST_F(TextStreams, TextTheDiskRefusesStaysBuffered) {
+    const std::string line = pattern(3000);
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("out.log").c_str(), textWrite, 0), 0);
+    faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
+    for (int i = 0; i < 4; ++i) textStreamPrintf(stream, "%s\n", line.c_str());
+    EXPECT_EQ(closeTextStream(&stream), 802);
+    ASSERT_NE(stream, nullptr);
+    faults::clear();
+    EXPECT_EQ(closeTextStream(&stream), 0);
+    std::string expected;
+    for (int i = 0; i < 4; ++i) expected += line + "\r\n";
+    EXPECT_EQ(dir.read("out.log"), expected);
+}
+
+}  // namespace

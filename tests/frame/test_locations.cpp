@@ -1,0 +1,188 @@
+// The file locations: arguments, environment variables, logical names and
+// the defaults, and the path helpers underneath them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/locations.h"
+
+namespace {
+
+// Every variable a row may set; all are unset before each row and after.
+const char* const managedVariables[] = {"PELSRC", "PELNDX", "PELCFG", "ARC", "SELF",
+                                        "NOSUCH", "C",      "D",      "E"};
+
+void unsetManaged() {
+    for (const char* name : managedVariables) unsetenv(name);
+}
+
+class FileLocations : public ::testing::Test {
+protected:
+    void SetUp() override { unsetManaged(); }
+    void TearDown() override { unsetManaged(); }
+};
+
+TEST_F(FileLocations, ResolvesTheThreePaths) {
+    using Env = std::vector<std::pair<const char*, std::string>>;
+    const std::string longLocation = "d:\\arc\\" + std::string(72, 'n') + "\\x.txt";
+    struct Case {
+        const char* name;
+        Env env;
+        std::vector<std::string> args;
+        const char* expanded;  // the first argument after expandLogicalName, when checked
+        std::string data, index, config;
+    } cases[] = {
+        {"NoArguments", {}, {}, nullptr, "FILCAT.IDX", "FILCAT.X", "PELDRA.CON"},
+        {"DataFileOnly", {}, {"d:\\arc\\list.txt"}, "D:\\ARC\\LIST.TXT", "D:\\ARC\\LIST.TXT",
+         "D:\\ARC\\LIST.X", "D:\\ARC\\PELDRA.CON"},
+        {"IndexDriveOnly", {}, {"D:\\ARC\\", "C:"}, nullptr, "D:\\ARC\\FILCAT.IDX",
+         "C:\\ARC\\FILCAT.X", "C:\\ARC\\PELDRA.CON"},
+        {"ArgumentBeatsPelsrc", {{"PELSRC", "c:\\src\\a.txt"}, {"PELNDX", "c:\\ndx\\"}}, {"d:\\b.txt"},
+         nullptr, "D:\\B.TXT", "C:\\NDX\\B.X", "C:\\NDX\\PELDRA.CON"},
+        {"EnvironmentOnly", {{"PELSRC", "c:\\src\\a.txt"}, {"PELCFG", "my.cfg"}}, {}, nullptr,
+         "C:\\SRC\\A.TXT", "C:\\SRC\\A.X", "C:\\SRC\\MY.CFG"},
+        {"LogicalName", {{"ARC", "D:\\ARCHIVE\\"}}, {"arc:list.txt"}, "D:\\ARCHIVE\\LIST.TXT",
+         "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.X", "D:\\ARCHIVE\\PELDRA.CON"},
+        {"LogicalNameOneBackslash", {{"ARC", "D:\\ARCHIVE\\"}}, {"ARC:\\LIST.TXT"},
+         "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.X",
+         "D:\\ARCHIVE\\PELDRA.CON"},
+        // No separator is inserted; the name is then cut to 8 characters.
+        {"LogicalNameNoSeparator", {{"ARC", "D:\\ARCHIVE"}}, {"ARC:LIST.TXT"}, "D:\\ARCHIVELIST.TXT",
+         "D:\\ARCHIVEL.TXT", "D:\\ARCHIVEL.X", "D:\\PELDRA.CON"},
+        {"DriveLetterVariable", {{"D", "e:\\disk"}}, {"d:\\arc\\list.txt"}, "E:\\DISK\\ARC\\LIST.TXT",
+         "E:\\DISK\\ARC\\LIST.TXT", "E:\\DISK\\ARC\\LIST.X", "E:\\DISK\\ARC\\PELDRA.CON"},
+        {"UndefinedLogicalName", {}, {"NOSUCH:FILE"}, "NOSUCH:FILE", "NOSUCH:F.IDX", "NOSUCH:F.X",
+         "PELDRA.CON"},
+        {"DotAloneIsAnExtension", {}, {"LIST."}, nullptr, "LIST.", "LIST.X", "PELDRA.CON"},
+        // Eight substitutions, each adding one A, then the text as it stands.
+        {"SelfReference", {{"SELF", "self:a"}}, {"SELF:B"}, "SELF:AAAAAAAAB", "SELF:AAA.IDX",
+         "SELF:AAA.X", "PELDRA.CON"},
+        // The cut at 79 drops the last component, so the name comes from the
+        // long directory component instead.
+        {"LongerThan79", {}, {longLocation}, nullptr, "D:\\ARC\\NNNNNNNN.IDX", "D:\\ARC\\NNNNNNNN.X",
+         "D:\\ARC\\PELDRA.CON"},
+        {"LongName", {}, {"CATALOGUES.TXT"}, nullptr, "CATALOGU.TXT", "CATALOGU.X", "PELDRA.CON"},
+        {"ThreeArguments", {{"PELCFG", "c:\\ignored.cfg"}}, {"a.txt", "b.x", "c.cfg", "extra"}, nullptr,
+         "A.TXT", "B.X", "C.CFG"},
+    };
+    for (const Case& c : cases) {
+        unsetManaged();
+        for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
+        std::vector<const char*> argv{"peldra"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        if (c.expanded) {
+            char expanded[80];
+            expandLogicalName(expanded, sizeof expanded, argv[1]);
+            EXPECT_STREQ(expanded, c.expanded) << c.name;
+        }
+        std::memset(dataFilePath, 'Z', sizeof dataFilePath);
+        std::memset(indexFilePath, 'Z', sizeof indexFilePath);
+        std::memset(configFilePath, 'Z', sizeof configFilePath);
+        resolveFileLocations(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(dataFilePath, c.data) << c.name;
+        EXPECT_EQ(indexFilePath, c.index) << c.name;
+        EXPECT_EQ(configFilePath, c.config) << c.name;
+    }
+}
+
+TEST_F(FileLocations, ExpandsInPlaceWithinCapacity) {
+    struct Case {
+        const char* name;
+        std::string value;  // of ARC
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        {"Joined", "d:\\archive\\", "arc:\\log\\out.txt", "D:\\ARCHIVE\\LOG\\OUT.TXT"},
+        {"RestCutAtTheEnd", std::string(70, 'v') + "\\", "arc:\\" + std::string(30, 'r'),
+         std::string(70, 'V') + "\\" + std::string(8, 'R')},
+        {"ValueCut", std::string(100, 'v'), "arc:rest", std::string(79, 'V')},
+        {"NoLogicalName", "unused", "c:\\x\\y", "C:\\X\\Y"},
+        {"EmptyLogicalName", "unused", ":x", ":X"},
+    };
+    for (const Case& c : cases) {
+        setenv("ARC", c.value.c_str(), 1);
+        char area[96];
+        std::memset(area, 'Z', sizeof area);
+        std::memcpy(area, c.source.c_str(), c.source.size() + 1);
+        expandLogicalName(area, 80, area);
+        EXPECT_EQ(std::string(area), c.expected) << c.name;
+        EXPECT_EQ(std::string(area + 80, 16), std::string(16, 'Z')) << c.name;
+    }
+}
+
+TEST_F(FileLocations, CopyUpperKeepsWithinCapacity) {
+    char area[16];
+    std::memset(area, 'Z', sizeof area);
+    copyUpper(area, 0, "abc");
+    EXPECT_EQ(area[0], 'Z');
+    copyUpper(area, 1, "abc");
+    EXPECT_EQ(area[0], '\0');
+    EXPECT_EQ(area[1], 'Z');
+    copyUpper(area, 4, "abcdef");
+    EXPECT_STREQ(area, "ABC");
+    EXPECT_EQ(area[4], 'Z');
+    // Only a to z change; bytes above 127 stay as they are.
+    copyUpper(area, sizeof area, "az\x80\x81\xE9\xFFmZ@[`{");
+    EXPECT_STREQ(area, "AZ\x80\x81\xE9\xFFMZ@[`{");
+    std::strcpy(area, "in place");
+    copyUpper(area, sizeof area, area);
+    EXPECT_STREQ(area, "IN PLACE");
+}
+
+TEST_F(FileLocations, SplitsPaths) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* drive;
+        std::string directory;
+        const char *base, *extension;
+    } cases[] = {
+        {"Dot", ".", "", ".", "", ""},
+        {"DotDot", "..", "", "..", "", ""},
+        {"DriveDotDot", "C:..", "C:", "..", "", ""},
+        {"TrailingDotDot", "D:\\ARC\\..", "D:", "\\ARC\\..", "", ""},
+        {"TrailingDotWithSlash", "ARC/.", "", "ARC/.", "", ""},
+        {"NameIsOnlyAnExtension", "ARC\\.X", "", "ARC\\", "", ".X"},
+        {"LastDotAndLeadingSpaces", "  C:\\A\\F.TAR.GZ", "C:", "\\A\\", "F.TAR", ".GZ"},
+        {"ColonInsideIsOrdinary", "AB:C.TXT", "", "", "AB:C", ".TXT"},
+        {"DotInDirectoryOnly", "\\DIR.X\\FILE", "", "\\DIR.X\\", "FILE", ""},
+        {"PartsCut", "A:ABCDEFGHIJ.LONGEXT", "A:", "", "ABCDEFGH", ".LON"},
+        {"DirectoryCutTo65", "\\" + std::string(68, 'D') + "\\F", "", "\\" + std::string(64, 'D'), "F", ""},
+    };
+    for (const Case& c : cases) {
+        char drive[3], directory[66], base[9], extension[5];
+        splitPath(c.path.c_str(), drive, directory, base, extension);
+        EXPECT_STREQ(drive, c.drive) << c.name;
+        EXPECT_EQ(directory, c.directory) << c.name;
+        EXPECT_STREQ(base, c.base) << c.name;
+        EXPECT_STREQ(extension, c.extension) << c.name;
+    }
+}
+
+TEST_F(FileLocations, MergesPathsWithin80Bytes) {
+    struct Case {
+        const char* name;
+        std::string drive, directory, base, extension, expected;
+    } cases[] = {
+        {"AllParts", "D:", "\\ARC", "LIST", ".TXT", "D:\\ARC\\LIST.TXT"},
+        {"DirectoryEndsWithSlash", "", "ARC/", "A", "", "ARC/A"},
+        {"DriveOnly", "C:", "", "X", "Y", "C:XY"},
+        // A 65-character directory that lost its separator in the split:
+        // the joined path needs 80 characters and is cut to 79.
+        {"FullDirectory", "D:", "\\" + std::string(64, 'A'), "ABCDEFGH", ".TXT",
+         "D:\\" + std::string(64, 'A') + "\\ABCDEFGH.TX"},
+    };
+    for (const Case& c : cases) {
+        char area[100];
+        std::memset(area, 'Z', sizeof area);
+        mergePath(area, c.drive.c_str(), c.directory.c_str(), c.base.c_str(), c.extension.c_str());
+        EXPECT_EQ(std::string(area), c.expected) << c.name;
+        EXPECT_EQ(std::string(area + 80, 20), std::string(20, 'Z')) << c.name;
+    }
+}
+
+}  // namespace
