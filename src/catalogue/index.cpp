@@ -26,6 +26,13 @@ constexpr char indexSignature[8] = {'P', 'E', 'L', 'D', 'R', 'A', '0', '1'};
 // Records per block read or written: one call moves this many.
 constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
 
+// A failure after the progress text went up: the two error lines take the
+// rows the progress used, so that no rest of it shows behind a shorter one.
+[[noreturn]] void failWithProgress(int code, FileErrorKind kind) {
+    clearWindow(listWindow);
+    fatalFileError(code, kind);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -52,7 +59,7 @@ void buildDirectoryIndex() {
         int16_t status = readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
         if (status != 0) {
             statusCode = status;
-            fatalFileError(status, DataRead);
+            failWithProgress(status, DataRead);
         }
         if (line == lineBuffer && lineBuffer[0] == endOfFileMark) break;
         remaining -= length <= remaining ? length : remaining;
@@ -60,18 +67,22 @@ void buildDirectoryIndex() {
         DirNode* d = directoryHead;
         if (!d || std::strcmp(d->record.name, directory) != 0 || d->record.count >= maximumRunLength) {
             int16_t result = newDirNode(&directoryHead);
-            if (result != 0) fatalFileError(result, DataRead);
+            if (result != 0) failWithProgress(result, DataRead);
             d = directoryHead;
-            std::memcpy(d->record.name, directory, sizeof directory);
-            std::memcpy(d->record.newest, date, sizeof date);
+            // The scratch fields hold leftovers of earlier lines behind their
+            // terminators; the record gets zeros there.
+            std::strncpy(d->record.name, directory, sizeof d->record.name);
+            std::strncpy(d->record.newest, date, sizeof d->record.newest);
             d->record.offset = static_cast<uint32_t>(lineOffset);
             d->record.count = 1;
         } else {
             ++d->record.count;
+            // A shorter date leaves the rest of the longer one behind its
+            // terminator, as the index file's readers expect of a build.
             if (std::strcmp(d->record.newest, date) < 0) std::strcpy(d->record.newest, date);
         }
     }
-    if (!directoryHead) fatalFileError(3003, DataRead);
+    if (!directoryHead) failWithProgress(3003, DataRead);
 }
 
 void formatDirectoryTexts() {
@@ -124,7 +135,7 @@ void writeOrDie(const void* data, uint16_t count) {
     uint16_t written = 0;
     int16_t status = writeFile(indexHandle, data, count, &written);
     statusCode = status;
-    if (status != 0) fatalFileError(status, IndexWrite);
+    if (status != 0) failWithProgress(status, IndexWrite);
 }
 
 }  // namespace
@@ -146,7 +157,7 @@ void writeIndexFile() {
     if (n > 0) writeOrDie(block, static_cast<uint16_t>(n * sizeof(IndexRecord)));
     int16_t status = seekFile(indexHandle, 0);
     statusCode = status;
-    if (status != 0) fatalFileError(status, IndexWrite);
+    if (status != 0) failWithProgress(status, IndexWrite);
     writeOrDie(&expectedHeader, sizeof expectedHeader);
 }
 
@@ -192,6 +203,6 @@ void loadDirectoryIndex() {
     writeIndexFile();
     status = closeFile(indexHandle);
     statusCode = status;
-    if (status != 0) fatalFileError(status, IndexWrite);
+    if (status != 0) failWithProgress(status, IndexWrite);
     indexFileIncomplete = false;
 }

@@ -182,7 +182,7 @@ std::string resolve(const char* dosPath) {
                  ((in[0] >= 'A' && in[0] <= 'Z') || (in[0] >= 'a' && in[0] <= 'z'));
     if (drive) at = 2;
     std::string out;
-    if (at < in.size() && in[at] == '/') out = "/";
+    if (at < in.size() && in[at] == '/') out.push_back('/');
     bool lost = false;  // a component is missing: nothing below it can exist
     while (at < in.size()) {
         size_t end = in.find('/', at);
@@ -202,7 +202,7 @@ std::string resolve(const char* dosPath) {
         out = joined(out, spelling);
     }
     if (!in.empty() && in.back() == '/' && !out.empty() && out.back() != '/') out += '/';
-    if (out.empty() && drive) out = ".";
+    if (out.empty() && drive) out.push_back('.');
     return out;
 }
 

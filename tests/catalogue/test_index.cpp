@@ -1,0 +1,505 @@
+// The directory index: the build over data files made by each test in a
+// directory of its own, the index file it writes, and the start-up's reading,
+// validation and rewriting of that file. Every scenario runs
+// loadDirectoryIndex on the headless screen and ends either by returning or
+// through the program's exit (ProgramExit) or a key wait with no keys left.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue/index.h"
+#include "catalogue/selection.h"
+#include "files/fileservices.h"
+#include "frame/locations.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "platform/faults.h"
+#include "platform/headless.h"
+#include "screen/display.h"
+#include "screen/keyboard.h"
+#include "screen/windows.h"
+#include "ui/colors.h"
+
+namespace fs = std::filesystem;
+namespace headless = platform::headless;
+namespace faults = platform::faults;
+
+namespace {
+
+constexpr int notEnded = -1;
+
+// One record as the tests expect it.
+struct Entry {
+    std::string name;
+    std::string newest;
+    uint32_t offset;
+    int count;
+};
+
+bool operator==(const Entry& a, const Entry& b) {
+    return a.name == b.name && a.newest == b.newest && a.offset == b.offset && a.count == b.count;
+}
+
+std::ostream& operator<<(std::ostream& out, const Entry& r) {
+    return out << "{" << r.name << ", " << r.newest << ", " << r.offset << ", " << r.count << "}";
+}
+
+// A catalogue line of the directory with the date.
+std::string line(const std::string& directory, const std::string& date, const std::string& rest = "x") {
+    return directory + ",,F.ZIP,,100,B," + date + "," + rest;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+class DirectoryIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        for (;;) {
+            char name[32];
+            std::snprintf(name, sizeof name, "pelx-%08x", random());
+            root_ = fs::temp_directory_path() / name;
+            if (fs::create_directory(root_)) break;
+        }
+        setPath(dataFilePath, "CAT.TXT");
+        setPath(indexFilePath, "CAT.X");
+        faults::clear();
+        startRun();
+    }
+
+    void TearDown() override {
+        endRun();
+        faults::clear();
+        platform::setTerminateHandler(nullptr);
+        indexFileIncomplete = false;
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    // A fresh program state for one more start-up in the same directory.
+    void startRun() {
+        headless::reset();
+        detectDisplay();
+        fitWindows(screenRows);
+        applyColors();
+        statusCode = 0;
+        directoryHead = nullptr;
+        dataStream = nullptr;
+        fileHead = nullptr;
+        indexHandle = -1;
+        indexFileIncomplete = false;
+    }
+
+    // Releases what a start-up left behind: the chain, the index handle and
+    // the data stream (the run-time would close them at the exit).
+    void endRun() {
+        DirNode* d = directoryHead;
+        while (d && d->masterPrev) d = d->masterPrev;
+        while (d) {
+            DirNode* next = d->masterNext;
+            platform::release(d);
+            d = next;
+        }
+        directoryHead = nullptr;
+        if (indexHandle >= 0) closeFile(indexHandle);
+        indexHandle = -1;
+        if (dataStream) closeTextStream(&dataStream);
+        dataStream = nullptr;
+    }
+
+    void restart() {
+        endRun();
+        startRun();
+    }
+
+    void setPath(char* path, const char* name) {
+        std::string host = (root_ / name).string();
+        ASSERT_LT(host.size(), 80u);
+        copyUpper(path, 80, host.c_str());
+    }
+
+    fs::path dataFile() const { return root_ / "CAT.TXT"; }
+    fs::path indexFile() const { return root_ / "CAT.X"; }
+
+    static void writeFile(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string readBytes(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs the start-up's index step; the exit code, or notEnded when it
+    // returned. A key wait with no keys left throws KeysExhausted.
+    static int load() {
+        try {
+            loadDirectoryIndex();
+        } catch (const headless::ProgramExit& exit) {
+            return exit.code;
+        }
+        return notEnded;
+    }
+
+    // The chain from its first node along the master links.
+    static std::vector<Entry> chain() {
+        std::vector<Entry> runs;
+        DirNode* d = directoryHead;
+        while (d && d->masterPrev) d = d->masterPrev;
+        for (; d; d = d->masterNext)
+            runs.push_back({d->record.name, d->record.newest, d->record.offset, d->record.count});
+        return runs;
+    }
+
+    // The header a valid index of the current data file carries.
+    std::string header(const char* signature = "PELDRA01") const {
+        FindRecord info;
+        EXPECT_EQ(findFile(&info, dataFilePath), 0);
+        std::string bytes(signature, 8);
+        bytes.append(reinterpret_cast<const char*>(&info.time), 2);
+        bytes.append(reinterpret_cast<const char*>(&info.date), 2);
+        bytes.append(reinterpret_cast<const char*>(&info.size), 4);
+        return bytes;
+    }
+
+    static std::string record(const std::string& name, const std::string& newest, uint32_t offset,
+                              int16_t count) {
+        IndexRecord r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
+        std::memcpy(r.newest, newest.data(), std::min(newest.size(), sizeof r.newest));
+        r.offset = offset;
+        r.count = count;
+        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+
+    // List window row n (1-based) from column 10, blanks at the end dropped.
+    static std::string listRow(int n) {
+        std::string text = headless::rowText(listWindow.row + n - 1).substr(9);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    static std::string messageRow() { return headless::rowText(messageWindow.row); }
+
+    std::string errorLine(const char* format, const char* path) const {
+        char text[160];
+        std::snprintf(text, sizeof text, format, path);
+        return text;
+    }
+
+    fs::path root_;
+};
+
+// ---------------------------------------------------------------------------
+// The build
+
+TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
+    const std::string a1 = line("A", "920101"), a2 = line("A", "920102", "longer text"),
+                      a3 = line("A", "920103", "yy"), b1 = line("B", "930101"), b2 = line("B", "930102");
+    const uint32_t bOffset = static_cast<uint32_t>(a1.size() + a2.size() + a3.size() + 6);
+    const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+    const std::string longLine = line("A", "920101", std::string(277, 'x'));  // 300 characters
+    const std::string withNul = line("A", "920101", std::string("de\0sc", 5));
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<Entry> expected;
+    };
+    const Case cases[] = {
+        {"A A A B B", crlf({a1, a2, a3, b1, b2}), {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
+        {"A B A", crlf({a1, b1, a2}),
+         {{"A", "920101", 0, 1},
+          {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1},
+          {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
+        {"newest date out of order",
+         crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}),
+         {{"A", "920301", 0, 3}}},
+        {"names differing in case", crlf({line("Games", "920101"), line("GAMES", "920101")}),
+                  {{"Games", "920101", 0, 1},
+          {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
+        {"joined names agreeing in 24 characters",
+         crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}),
+         {{twenty + "UVWX", "920102", 0, 2}}},
+        {"empty first line", "\r\n" + crlf({a1}), {{"", "", 0, 1}, {"A", "920101", 2, 1}}},
+        {"line feeds alone", a1 + "\n" + b1 + "\n" + b2 + "\n",
+         {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
+        {"no line end after the last line", crlf({a1}) + b1,
+         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
+        // The piece after the first 255 characters is a line of its own.
+        {"line of 300 characters", crlf({longLine, b1}),
+         {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
+        {"zero byte in a line", crlf({withNul, b1}),
+         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        fs::remove(indexFile());
+        writeFile(dataFile(), c.data);
+        ASSERT_EQ(load(), notEnded);
+        EXPECT_EQ(statusCode, 0);
+        EXPECT_EQ(chain(), c.expected);
+        EXPECT_EQ(directoryHead->link.prev, nullptr);  // the first node once loaded
+        EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
+        EXPECT_EQ(listRow(8), "Percent data remaining: 100");
+        EXPECT_EQ(fs::file_size(indexFile()), 16 + 38 * c.expected.size());
+    }
+}
+
+TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
+    const std::string a = line("A", "920101");  // 2 + 1 + ... bytes with CR LF
+    const uint32_t size = static_cast<uint32_t>(a.size() + 2);
+    std::string data;
+    data.reserve(40001 * size);
+    for (int i = 0; i < 40000; ++i) data += a + "\r\n";
+    data += line("B", "930101") + "\r\n";
+    writeFile(dataFile(), data);
+    ASSERT_EQ(load(), notEnded);
+    const std::vector<Entry> expected = {
+        {"A", "920101", 0, 32767}, {"A", "920101", 32767 * size, 7233}, {"B", "930101", 40000 * size, 1}};
+    EXPECT_EQ(chain(), expected);
+
+    restart();  // and the index written reads back the same
+    ASSERT_EQ(load(), notEnded);
+    EXPECT_EQ(chain(), expected);
+}
+
+TEST_F(DirectoryIndex, DisplayLines) {
+    writeFile(dataFile(), crlf({line("GAMES", "920101"), line("GAMES", "911231"), line("GAMES", "920301"),
+                                line("TOOLS", "9201"), line("TOOLS", "9201")}));
+    ASSERT_EQ(load(), notEnded);
+    ASSERT_NE(directoryHead, nullptr);
+    ASSERT_NE(directoryHead->masterNext, nullptr);
+    // Columns 1-24 name, 27-32 date, count right-aligned ending in column 40;
+    // a date of fewer than six characters moves the count one column left.
+    EXPECT_STREQ(directoryHead->link.text, "GAMES                     920301       3");
+    EXPECT_STREQ(directoryHead->masterNext->link.text, "TOOLS                     9201        2");
+    EXPECT_EQ(std::strlen(directoryHead->link.text), 40u);
+    EXPECT_EQ(std::strlen(directoryHead->masterNext->link.text), 39u);
+}
+
+TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
+    struct Case {
+        const char* name;
+        bool exists;
+        const char* message;
+    };
+    const Case cases[] = {{"empty data file", true, "Data file is empty"},
+                          {"missing data file", false, "File not found"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        fs::remove(dataFile());
+        if (c.exists) writeFile(dataFile(), "");
+        EXPECT_EQ(load(), 0);
+        EXPECT_EQ(listRow(6), errorLine("Error reading data file %s", dataFilePath));
+        EXPECT_EQ(listRow(8), c.message);
+    }
+}
+
+TEST_F(DirectoryIndex, EscDuringTheBuildDeletesTheIndexQuietly) {
+    writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
+    headless::pushKeys({'x', keys::Esc, 'y'});
+    EXPECT_EQ(load(), 0);
+    EXPECT_FALSE(fs::exists(indexFile()));
+    EXPECT_EQ(headless::keysLeft(), 0u);  // every waiting key was taken
+    for (int row = 1; row <= listWindow.height; ++row)
+        EXPECT_EQ(listRow(row).find("Error"), std::string::npos) << "row " << row;
+    EXPECT_EQ(messageRow().find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(DirectoryIndex, TerminationDuringTheBuildDeletesTheIndex) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    installBreakHandler();
+    headless::raiseTerminate();
+    EXPECT_EQ(load(), 0);
+    EXPECT_FALSE(fs::exists(indexFile()));
+}
+
+// ---------------------------------------------------------------------------
+// The index file
+
+TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
+    const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"), u1 = line("UTILS", "91");
+    writeFile(dataFile(), crlf({g1, g2, u1}));
+    ASSERT_EQ(load(), notEnded);
+    const std::vector<Entry> built = chain();
+    std::vector<std::string> texts;
+    for (DirNode* d = directoryHead; d; d = d->masterNext) texts.push_back(d->link.text);
+
+    const std::string expected = header() + record("GAMES", "920315", 0, 2) +
+                                 record("UTILS", "91", static_cast<uint32_t>(g1.size() + g2.size() + 4), 1);
+    EXPECT_EQ(readBytes(indexFile()), expected);
+
+    restart();
+    ASSERT_EQ(load(), notEnded);  // read, not rebuilt: no progress text
+    EXPECT_EQ(listRow(6), "");
+    EXPECT_EQ(chain(), built);
+    std::vector<std::string> againTexts;
+    for (DirNode* d = directoryHead; d; d = d->masterNext) againTexts.push_back(d->link.text);
+    EXPECT_EQ(againTexts, texts);
+    EXPECT_EQ(directoryHead->link.prev, nullptr);
+    EXPECT_EQ(readBytes(indexFile()), expected);
+}
+
+TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
+    writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
+    writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) + record("TWO", "930101", 24, 7) +
+                               std::string(20, 'z'));
+    ASSERT_EQ(load(), notEnded);
+    EXPECT_EQ(chain(), (std::vector<Entry>{{"ONE", "920101", 0, 1}, {"TWO", "930101", 24, 7}}));
+}
+
+TEST_F(DirectoryIndex, HeaderWithoutRecordsIsAnEmptyIndex) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    writeFile(indexFile(), header() + std::string(37, 'z'));  // less than one record
+    EXPECT_EQ(load(), 0);  // no question: the keys would have run out
+    EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
+    EXPECT_EQ(listRow(8), "Index file is empty");
+
+    restart();
+    writeFile(indexFile(), header());
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(listRow(8), "Index file is empty");
+}
+
+// Records from the file are outside input: texts without their zero and
+// counts and offsets no data file has load without harm.
+TEST_F(DirectoryIndex, CorruptRecordsLoad) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    std::string bad = record("", "", 0xFFFFFFF0u, -5);
+    std::memset(bad.data(), 'N', 25);
+    std::memset(bad.data() + 25, '9', 7);
+    writeFile(indexFile(), header() + bad + record("A", "920101", 0, 1));
+    ASSERT_EQ(load(), notEnded);
+    EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
+                                         {"A", "920101", 0, 1}}));
+    EXPECT_EQ(std::string(directoryHead->link.text), std::string(24, 'N') + "  999999      -5");
+}
+
+TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    struct Case {
+        const char* name;
+        std::string index;  // the index file's content; empty: made by a build,
+                            // then the data file's time stamp changes
+        const char* message;
+    };
+    const Case cases[] = {
+        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1), "Invalid index file"},
+        {"shorter than a header", "PELDRA0", "Invalid index file"},
+        {"changed time stamp", "", "Index does not match the data file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        if (c.index.empty()) {
+            fs::remove(indexFile());
+            ASSERT_EQ(load(), notEnded);
+            restart();
+            fs::last_write_time(dataFile(), fs::last_write_time(dataFile()) - std::chrono::hours(1));
+        } else {
+            writeFile(indexFile(), c.index);
+        }
+        EXPECT_THROW(load(), headless::KeysExhausted);
+        EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
+        EXPECT_EQ(listRow(8), c.message);
+        EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
+        EXPECT_EQ(directoryHead, nullptr);
+    }
+}
+
+TEST_F(DirectoryIndex, RewriteAnswers) {
+    struct Case {
+        const char* name;
+        Key key;
+        bool rebuilds;
+    };
+    const Case cases[] = {
+        {"y", 'y', true}, {"Y", 'Y', true}, {"n", 'n', false}, {"ESC", keys::Esc, false}};
+    const std::string data = crlf({line("A", "920101"), line("B", "920101")});
+    const uint32_t bOffset = static_cast<uint32_t>(line("A", "920101").size() + 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        writeFile(dataFile(), data);
+        writeFile(indexFile(), header("PELDRA02"));
+        headless::pushKeys({c.key});
+        int ended = load();
+        if (c.rebuilds) {
+            EXPECT_EQ(ended, notEnded);
+            EXPECT_EQ(chain(), (std::vector<Entry>{{"A", "920101", 0, 1}, {"B", "920101", bOffset, 1}}));
+            EXPECT_EQ(readBytes(indexFile()),
+                      header() + record("A", "920101", 0, 1) + record("B", "920101", bOffset, 1));
+            EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
+            EXPECT_EQ(listRow(8), "Percent data remaining: 100");
+        } else {
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
+            EXPECT_EQ(listRow(8), "Invalid index file");
+            EXPECT_EQ(readBytes(indexFile()), header("PELDRA02"));
+        }
+    }
+}
+
+// A stale index that cannot be replaced. The superuser writes through file
+// modes, so there the refusal of the create is injected instead.
+TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    writeFile(indexFile(), header("PELDRA02"));
+    const bool superuser = geteuid() == 0;
+    if (superuser)
+        faults::arm(faults::Kind::Open, 3, platform::errAccessDenied);  // data, index, create
+    else
+        fs::permissions(indexFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    headless::pushKeys({'y'});
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));
+    EXPECT_EQ(listRow(8), "Access denied");
+    if (superuser) {
+        EXPECT_EQ(faults::fired(faults::Kind::Open), 1);
+    }
+}
+
+// A write the disk completes short, or one that fails, never leaves an
+// index file behind.
+TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
+    struct Case {
+        const char* name;
+        faults::Kind kind;
+        int call;  // writes: 1 the placeholder header, 2 the records, 3 the real header
+        const char* message;
+    };
+    const Case cases[] = {
+        {"short placeholder", faults::Kind::ShortWrite, 1, "Insufficient disk space"},
+        {"short records", faults::Kind::ShortWrite, 2, "Insufficient disk space"},
+        {"short header", faults::Kind::ShortWrite, 3, "Insufficient disk space"},
+        {"failed records", faults::Kind::Write, 2, "Access denied"},
+        {"failed close", faults::Kind::Close, 1, "Access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        fs::remove(indexFile());
+        writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
+        faults::arm(c.kind, c.call, platform::errAccessDenied, false, 10);
+        EXPECT_EQ(load(), 0);
+        EXPECT_EQ(faults::fired(c.kind), 1);
+        faults::clear();
+        EXPECT_FALSE(fs::exists(indexFile()));
+        EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));
+        EXPECT_EQ(listRow(8), c.message);
+    }
+}
+
+}  // namespace

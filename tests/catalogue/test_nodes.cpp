@@ -1,0 +1,235 @@
+// The node chains: linking at the ends and alone, removal, releasing a file
+// chain from any of its nodes, and allocation failures that must leave
+// nothing linked or allocated (LeakSanitizer watches the releases).
+#include <gtest/gtest.h>
+
+#include "catalogue/nodes.h"
+#include "platform/faults.h"
+#include "platform/platform.h"
+
+namespace faults = platform::faults;
+
+namespace {
+
+class NodeChains : public ::testing::Test {
+protected:
+    void TearDown() override { faults::clear(); }
+
+    // A view-only chain of n zero-filled nodes; returns the first.
+    static Node* chainOf(int n) {
+        Node* anchor = nullptr;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(insertNewNode(&anchor, sizeof(Node), After), 0);
+        return firstNode(anchor);
+    }
+    static void release(Node* any) {
+        for (Node* n = firstNode(any); n;) {
+            Node* next = n->next;
+            platform::release(n);
+            n = next;
+        }
+    }
+};
+
+TEST_F(NodeChains, InsertWithNullAnchorMakesAChainOfItsOwn) {
+    for (Placement placement : {Before, After}) {
+        SCOPED_TRACE(placement == Before ? "before" : "after");
+        Node* anchor = nullptr;
+        ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), placement), 0);
+        ASSERT_NE(anchor, nullptr);
+        EXPECT_EQ(anchor->prev, nullptr);
+        EXPECT_EQ(anchor->next, nullptr);
+        EXPECT_EQ(anchor->text, nullptr);
+        release(anchor);
+    }
+}
+
+TEST_F(NodeChains, InsertBeforeFirstAndAfterLast) {
+    Node* first = chainOf(3);
+    Node* last = lastNode(first);
+
+    Node* anchor = first;
+    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), Before), 0);
+    EXPECT_EQ(firstNode(last), anchor);
+    EXPECT_EQ(anchor->next, first);
+    EXPECT_EQ(first->prev, anchor);
+    Node* newFirst = anchor;
+
+    anchor = last;
+    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), After), 0);
+    EXPECT_EQ(lastNode(newFirst), anchor);
+    EXPECT_EQ(anchor->prev, last);
+    EXPECT_EQ(last->next, anchor);
+
+    EXPECT_EQ(countNodes(last), 5);
+    release(newFirst);
+}
+
+TEST_F(NodeChains, InsertInTheMiddleLinksBothNeighbours) {
+    Node* first = chainOf(2);
+    Node* second = first->next;
+    Node* anchor = second;
+    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), Before), 0);
+    EXPECT_EQ(first->next, anchor);
+    EXPECT_EQ(anchor->prev, first);
+    EXPECT_EQ(anchor->next, second);
+    EXPECT_EQ(second->prev, anchor);
+    release(first);
+}
+
+TEST_F(NodeChains, RemoveNode) {
+    Node* only = chainOf(1);
+    removeNode(&only);
+    EXPECT_EQ(only, nullptr);
+    removeNode(&only);  // null: nothing happens
+    EXPECT_EQ(only, nullptr);
+
+    Node* first = chainOf(3);
+    Node* second = first->next;
+    Node* anchor = first;
+    removeNode(&anchor);
+    EXPECT_EQ(anchor, second);
+    EXPECT_EQ(second->prev, nullptr);
+    EXPECT_EQ(countNodes(second), 2);
+
+    anchor = lastNode(second);
+    removeNode(&anchor);
+    EXPECT_EQ(anchor, second);  // the former prev
+    EXPECT_EQ(second->next, nullptr);
+    release(second);
+}
+
+TEST_F(NodeChains, WalksAcceptNull) {
+    EXPECT_EQ(firstNode(nullptr), nullptr);
+    EXPECT_EQ(lastNode(nullptr), nullptr);
+    EXPECT_EQ(countNodes(nullptr), 0);
+    unlinkNode(nullptr);
+    releaseString(nullptr);
+    Node* none = nullptr;
+    removeStringNode(&none);
+    FileNode* noChain = nullptr;
+    freeFileChain(&noChain);
+    EXPECT_EQ(noChain, nullptr);
+}
+
+TEST_F(NodeChains, CountNodesCountsFromTheFirstWhateverNodeIsGiven) {
+    Node* first = chainOf(4);
+    EXPECT_EQ(countNodes(first->next->next), 4);
+    release(first);
+}
+
+TEST_F(NodeChains, AppendedDirNodesShareViewAndMasterOrder) {
+    DirNode* anchor = nullptr;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(newDirNode(&anchor), 0);
+    DirNode* first = asDir(firstNode(asNode(anchor)));
+    int n = 0;
+    for (DirNode* d = first; d; d = d->masterNext, ++n) {
+        EXPECT_EQ(d->link.text, d->textBuffer);
+        EXPECT_EQ(asNode(d->masterNext), d->link.next);
+        EXPECT_EQ(asNode(d->masterPrev), d->link.prev);
+    }
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(anchor->masterNext, nullptr);
+    for (DirNode* d = first; d;) {
+        DirNode* next = d->masterNext;
+        platform::release(d);
+        d = next;
+    }
+}
+
+// Three file nodes; the caller's view links may be rearranged before the
+// chain is released.
+struct ThreeFiles {
+    FileNode* node[3] = {};
+    ThreeFiles() {
+        FileNode* anchor = nullptr;
+        for (FileNode*& n : node) {
+            EXPECT_EQ(newFileNode(&anchor), 0);
+            n = anchor;
+        }
+    }
+};
+
+TEST_F(NodeChains, FreeFileChainReleasesTheWholeMasterChain) {
+    struct Case {
+        const char* name;
+        int named;         // which node the variable names
+        bool dropMiddle;   // a selection took the middle node out of the view
+        bool dropAll;      // a selection kept no node
+    };
+    const Case cases[] = {
+        {"from the middle", 1, false, false},
+        {"from the last", 2, false, false},
+        {"from a node dropped from the view", 1, true, false},
+        {"with no node in the view", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreeFiles files;
+        if (c.dropMiddle) unlinkNode(asNode(files.node[1]));
+        if (c.dropAll)
+            for (FileNode* f : files.node) f->link.prev = f->link.next = nullptr;
+        FileNode* chain = files.node[c.named];
+        freeFileChain(&chain);
+        EXPECT_EQ(chain, nullptr);
+    }
+}
+
+TEST_F(NodeChains, FailedAllocationLinksNothing) {
+    Node* first = chainOf(2);
+    Node* anchor = first;
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(insertNewNode(&anchor, sizeof(Node), After), 8);
+    EXPECT_EQ(anchor, first);
+    EXPECT_EQ(countNodes(first), 2);
+
+    DirNode* dirAnchor = nullptr;
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(newDirNode(&dirAnchor), 8);
+    EXPECT_EQ(dirAnchor, nullptr);
+
+    FileNode* fileAnchor = nullptr;
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(newFileNode(&fileAnchor), 8);
+    EXPECT_EQ(fileAnchor, nullptr);
+
+    char* copy = reinterpret_cast<char*>(1);
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(copyString(&copy, "text"), 8);
+    EXPECT_EQ(copy, nullptr);
+    release(first);
+}
+
+TEST_F(NodeChains, AddStringNodeFailureLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        int failingCall;  // 1: the copy, 2: the node after a good copy
+    };
+    for (const Case& c : {Case{"copy fails", 1}, Case{"node fails after the copy", 2}}) {
+        SCOPED_TRACE(c.name);
+        Node* anchor = nullptr;
+        ASSERT_EQ(addStringNode(&anchor, "", After), 0);
+        Node* empty = anchor;
+        faults::arm(faults::Kind::Allocate, c.failingCall);
+        EXPECT_EQ(addStringNode(&anchor, "remembered", Before), 8);
+        EXPECT_EQ(faults::fired(faults::Kind::Allocate), 1);
+        faults::clear();
+        EXPECT_EQ(anchor, empty);
+        EXPECT_EQ(countNodes(anchor), 1);
+        removeStringNode(&anchor);
+        EXPECT_EQ(anchor, nullptr);
+    }
+}
+
+TEST_F(NodeChains, StringNodesHoldTheirOwnCopies) {
+    char text[] = "abc";
+    Node* anchor = nullptr;
+    ASSERT_EQ(addStringNode(&anchor, "", After), 0);
+    ASSERT_EQ(addStringNode(&anchor, text, Before), 0);
+    text[0] = 'x';
+    EXPECT_STREQ(anchor->text, "abc");
+    EXPECT_STREQ(anchor->next->text, "");
+    EXPECT_EQ(anchor->prev, nullptr);
+    while (anchor) removeStringNode(&anchor);
+}
+
+}  // namespace

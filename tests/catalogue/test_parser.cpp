@@ -1,0 +1,141 @@
+// The catalogue line parser: the line format's rules as a table of lines and
+// the records they give, and the index build's fast parser agreeing with it
+// on directory and date for every kind of line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/parser.h"
+
+namespace {
+
+struct Expected {
+    std::string directory;
+    std::string fileName;
+    std::string extra;
+    std::string size;
+    std::string type;
+    std::string date;
+    std::string description;
+};
+
+struct LineCase {
+    const char* name;
+    std::string line;
+    Expected record;
+};
+
+void load(const std::string& line) {
+    ASSERT_LT(line.size(), sizeof lineBuffer);
+    std::memcpy(lineBuffer, line.data(), line.size());
+    lineBuffer[line.size()] = 0;
+}
+
+// A quoted description of 60 characters, comma included.
+const std::string sixty = "\"" + std::string(30, 'd') + "," + std::string(29, 'e') + "\"";
+
+// A literal's bytes, zero bytes inside it included.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+TEST(CatalogueParser, LineFormat) {
+    const LineCase cases[] = {
+        {"worked example",
+         "\"GAMES/\",\"CARDS\",SOLITR.ZIP,AB,12345,B,920315,\"Solitaire, four games\"",
+         {"GAMES/CARDS", "SOLITR.ZIP", "AB", "12345", "B", "920315", "Solitaire, four games"}},
+        {"empty line", "", {"", "", "", "", "", "", ""}},
+        {"three fields", "DIR,SUB,FILE.ZIP", {"DIRSUB", "FILE.ZIP", "", "", "", "", ""}},
+        {"24-character first field, second consumed",
+         "ABCDEFGHIJKLMNOPQRSTUVWX,SUB,F.ZIP,,1,B,920101,x",
+         {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "1", "B", "920101", "x"}},
+        {"30-character first field",
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,SUB,F.ZIP",
+         {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "", "", "", ""}},
+        {"quoted comma in the first field", "\"a,b\",c,F", {"a,bc", "F", "", "", "", "", ""}},
+        {"several-letter type", "D,,F,,100,BIN,920101,x", {"D", "F", "", "100", "B", "920101", "x"}},
+        {"unbalanced quote swallows the rest", "D,,\"F,XY,100,B,920101,x",
+         {"D", "F,XY,100,B,9", "", "", "", "", ""}},
+        {"20-character first field keeps 4 of the second",
+         "ABCDEFGHIJKLMNOPQRST,UVWXYZ,F", {"ABCDEFGHIJKLMNOPQRSTUVWX", "F", "", "", "", "", ""}},
+        {"60-character description cut to 46", "D,,F,,1,B,920101," + sixty,
+         {"D", "F", "", "1", "B", "920101", std::string(30, 'd') + "," + std::string(15, 'e')}},
+        {"quotes open and close inside a field", "ab\"c,d\"e,,F", {"abc,de", "F", "", "", "", "", ""}},
+        {"two quotes give nothing", "D\"\",,F", {"D", "F", "", "", "", "", ""}},
+        {"spaces are kept", " D ,, F ,", {" D ", " F ", "", "", "", "", ""}},
+        {"overlong name, extra and size are cut", "D,,ABCDEFGHIJKLM,XYZ,12345678,B,9201011,x",
+         {"D", "ABCDEFGHIJKL", "XY", "1234567", "B", "920101", "x"}},
+        {"text after the eighth field is ignored", "D,,F,,1,B,920101,desc,more",
+         {"D", "F", "", "1", "B", "920101", "desc"}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.line);
+        CatalogueRecord record;
+        std::memset(&record, 'Z', sizeof record);  // every field is overwritten
+        parseCatalogueLine(&record);
+        EXPECT_EQ(record.directory, c.record.directory);
+        EXPECT_EQ(record.fileName, c.record.fileName);
+        EXPECT_EQ(record.extra, c.record.extra);
+        EXPECT_EQ(record.size, c.record.size);
+        EXPECT_EQ(record.type, c.record.type);
+        EXPECT_EQ(record.date, c.record.date);
+        EXPECT_EQ(record.description, c.record.description);
+    }
+}
+
+TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"plain", "GAMES,/CARDS,SOL.ZIP,AB,12345,B,920315,Cards"},
+        {"quoted parts", "\"GAMES/\",\"CARDS\",SOLITR.ZIP,AB,12345,B,920315,\"x, y\""},
+        {"comma in quotes", "\"a,b\",c,F,,1,B,\"92,01\",x"},
+        {"unbalanced quote", "D,,\"F,XY,100,B,920101,x"},
+        {"unbalanced quote in the directory", "\"D,,F,XY,100,B,920101,x"},
+        {"NUL in the directory", bytes("DI\0R,,F,,1,B,920101,x")},
+        {"NUL before the date", bytes("DIR,,F,,1\0,B,920101,x")},
+        {"NUL in the date", bytes("DIR,,F,,1,B,92\0" "0101,x")},
+        {"24-character first field", "ABCDEFGHIJKLMNOPQRSTUVWX,SUB,F,,1,B,920101"},
+        {"30-character first field", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,SUB,F,,1,B,920101"},
+        {"20-character first field", "ABCDEFGHIJKLMNOPQRST,UVWXYZ,F,,1,B,920101"},
+        {"several-letter type", "D,,F,,100,BIN,920101,x"},
+        {"long date", "D,,F,,1,B,92010199,x"},
+        {"short date", "D,,F,,1,B,92,x"},
+        {"missing date", "D,,F,,1"},
+        {"empty line", ""},
+        {"only commas", ",,,,,,,,,,"},
+        {"high bytes", "\xE9t\xE9,\x80\xFF,F,,1,B,\xB0\xB1\xB2\xB3\xB4\xB5,x"},
+        {"255 characters", "D,,F,,1,B,920101," + std::string(238, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.line);
+        CatalogueRecord record;
+        parseCatalogueLine(&record);
+        char directory[25];
+        char date[7];
+        std::memset(directory, 'Z', sizeof directory);
+        std::memset(date, 'Z', sizeof date);
+        parseDirectoryAndDate(c.line.data(), static_cast<unsigned>(c.line.size()), directory, date);
+        EXPECT_STREQ(directory, record.directory);
+        EXPECT_STREQ(date, record.date);
+    }
+}
+
+// The fast parser reads only `length` bytes: a line in the stream's buffer
+// is followed by the next line, not by a zero.
+TEST(CatalogueParser, FastParserStopsAtTheLength) {
+    const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101";
+    char directory[25];
+    char date[7];
+    parseDirectoryAndDate(buffer.data(), 16, directory, date);
+    EXPECT_STREQ(directory, "DIR");
+    EXPECT_STREQ(date, "9201");
+}
+
+}  // namespace
