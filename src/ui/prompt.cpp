@@ -11,6 +11,11 @@ namespace {
 
 constexpr int recallLimit = 20;
 
+// After a resize: what was on the screen sits in the wrong rows now.
+void clearTerminalBehindPrompt(const ScreenWindow& window) {
+    clearScreen(window.foreground, window.background);
+}
+
 // Keeps an accepted entry: not again when it equals the newest one; the
 // oldest goes when the list would exceed its limit.
 void rememberEntry(Node** position, const char* text) {
@@ -97,6 +102,12 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
             case keys::Ins:
                 if (defaultText && defaultText[0]) pending = defaultText;
                 break;
+            case keys::Resize:
+                // The windows were fitted to the new size; the question moves
+                // to the new last row with its text, and the screen behind it
+                // is drawn again when the command is over.
+                clearTerminalBehindPrompt(window);
+                break;
             default:
                 if (key >= 1 && key <= 254 && length < capacity) {
                     std::memmove(text + cursor + 1, text + cursor, static_cast<size_t>(length - cursor + 1));
@@ -140,6 +151,12 @@ int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer)
     int wasVisible = isCursorVisible();
     showCursor(true);
     Key key = readKey();
+    while (key == keys::Resize) {  // not an answer: ask again on the new last row
+        clearTerminalBehindPrompt(window);
+        windowWrite(window, 1, 1, question);
+        setCursor(window.row, static_cast<int>(std::strlen(question)) + 1);
+        key = readKey();
+    }
     showCursor(wasVisible != 0);
     clearWindow(window);
     char c = static_cast<char>(key & 0xFF);
