@@ -85,11 +85,47 @@ void buildDirectoryIndex() {
     if (!directoryHead) failWithProgress(3003, DataRead);
 }
 
+namespace {
+
+// Appends text left-aligned in a field of width (longer text whole).
+char* putLeft(char* out, const char* text, size_t width) {
+    size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    out += n;
+    for (; n < width; ++n) *out++ = ' ';
+    return out;
+}
+
+// The directory line, as "%-*s  %-*s   %5d" with 24, name, 5, newest, count
+// gives it; written by hand because start-up formats one per directory.
+void formatDirectoryLine(DirNode* d) {
+    char* out = d->textBuffer;
+    out = putLeft(out, d->record.name, 24);
+    *out++ = ' ';
+    *out++ = ' ';
+    out = putLeft(out, d->record.newest, 5);
+    *out++ = ' ';
+    *out++ = ' ';
+    *out++ = ' ';
+    char digits[8];
+    int count = d->record.count;
+    unsigned magnitude = count < 0 ? static_cast<unsigned>(-count) : static_cast<unsigned>(count);
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (count < 0) digits[n++] = '-';
+    for (int pad = n; pad < 5; ++pad) *out++ = ' ';
+    while (n > 0) *out++ = digits[--n];
+    *out = 0;
+}
+
+}  // namespace
+
 void formatDirectoryTexts() {
     directoryHead = asDir(firstNode(asNode(directoryHead)));
-    for (DirNode* d = directoryHead; d; d = d->masterNext)
-        std::snprintf(d->textBuffer, sizeof d->textBuffer, "%-*s  %-*s   %5d", 24, d->record.name, 5,
-                      d->record.newest, d->record.count);
+    for (DirNode* d = directoryHead; d; d = d->masterNext) formatDirectoryLine(d);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,11 @@
 #include "catalogue/parser.h"
 
+#include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 char lineBuffer[256];
 const char* parseCursor = lineBuffer;
@@ -38,42 +43,143 @@ void parseCatalogueLine(CatalogueRecord* record) {
 
 namespace {
 
-// Byte classes for the fast scan: 0 ordinary, 1 quote, 2 comma, 3 zero.
-struct Classes {
-    unsigned char of[256] = {};
-    constexpr Classes() {
-        of[static_cast<unsigned char>('"')] = 1;
-        of[static_cast<unsigned char>(',')] = 2;
-        of[0] = 3;
+// The first comma, double quote or zero byte in [at, end), or end.
+inline const char* nextMark(const char* at, const char* end) {
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= end; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
+                                   _mm_cmpeq_epi8(v, zero));
+        int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return at + __builtin_ctz(static_cast<unsigned>(mask));
     }
-};
-constexpr Classes classes;
+#endif
+    for (; at < end; ++at)
+        if (*at == ',' || *at == '"' || *at == 0) return at;
+    return end;
+}
 
-// One field from [at, end) into destination (capacity bytes) or, with a null
-// destination, skipped. A zero byte ends the line: `at` stays on it, so every
-// later field is empty too.
+// One field from [at, end) into destination (at most capacity - 1
+// characters), or skipped with a null destination; the same rules as
+// parseField. A zero byte ends the line: `at` stays on it, so every later
+// field is empty too.
 inline void scanField(const char*& at, const char* end, char* destination, int capacity) {
     bool quoted = false;
-    int remaining = capacity;
+    long room = destination ? capacity - 1 : 0;
     char* out = destination;
-    while (at < end) {
-        unsigned char c = static_cast<unsigned char>(*at);
-        unsigned char k = classes.of[c];
-        if (k == 3) break;
-        ++at;
-        if (k == 1) {
-            quoted = !quoted;
-            continue;
+    for (;;) {
+        const char* mark = nextMark(at, end);
+        if (room > 0) {
+            long run = std::min<long>(mark - at, room);
+            std::memcpy(out, at, static_cast<size_t>(run));
+            out += run;
+            room -= run;
         }
-        if (k == 2 && !quoted) break;
-        if (out && --remaining > 0) *out++ = static_cast<char>(c);
+        at = mark;
+        if (at == end || *at == 0) break;
+        char c = *at++;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            break;  // the field's comma
+        } else if (room > 0) {
+            *out++ = c;  // a comma inside quotes
+            --room;
+        }
     }
     if (out) *out = 0;
 }
 
 }  // namespace
 
+namespace {
+
+#ifdef __SSE2__
+// Bit i set where line[i] equals c, for the 64 bytes from line.
+inline uint64_t maskOf(const char* line, char c) {
+    const __m128i v = _mm_set1_epi8(c);
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
+        mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
+                << (16 * k);
+    }
+    return mask;
+}
+
+// Copies line[from, to) without its quotes, at most room characters.
+// quotes marks the quotes of the 64-byte window that holds the field.
+inline char* copyUnquoted(char* out, const char* line, unsigned from, unsigned to, long room,
+                          uint64_t quotes) {
+    if (from >= to || room <= 0) return out;
+    uint64_t span = (to - from >= 64 ? ~0ULL : ((1ULL << (to - from)) - 1)) << from;
+    uint64_t inField = quotes & span;
+    // Most fields have no quote or one at each end: one copy.
+    if (inField == 0 || inField == ((1ULL << from) | (1ULL << (to - 1)))) {
+        if (inField != 0) {
+            ++from;
+            --to;
+        }
+        long n = std::min<long>(static_cast<long>(to) - static_cast<long>(from), room);
+        if (n <= 0) return out;
+        std::memcpy(out, line + from, static_cast<size_t>(n));
+        return out + n;
+    }
+    for (unsigned i = from; i < to && room > 0; ++i) {
+        if (line[i] == '"') continue;
+        *out++ = line[i];
+        --room;
+    }
+    return out;
+}
+
+// The common case in one go: the first 64 bytes hold the seventh field's
+// end, no zero byte and no quote left open. The commas that separate fields
+// are those outside quotes: the running parity of the quotes before a comma
+// tells. False when the line is not of that kind.
+bool parseWindow(const char* line, unsigned length, char* directory, char* date) {
+    char padded[64];
+    if (length < 64) {
+        // A short line is looked at through a copy padded with blanks, which
+        // are no marks; the fields that the line does not reach are empty.
+        std::memcpy(padded, line, length);
+        std::memset(padded + length, ' ', 64 - length);
+        line = padded;
+    }
+    if (maskOf(line, 0) != 0) return false;
+    uint64_t quotes = maskOf(line, '"');
+    uint64_t inside = quotes;
+    for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
+    uint64_t separators = maskOf(line, ',') & ~inside;
+    unsigned bounds[7];
+    for (int k = 0; k < 7; ++k) {
+        if (separators == 0) {
+            if (length >= 64) return false;  // the seventh field goes on
+            for (; k < 7; ++k) bounds[k] = length;
+            break;
+        }
+        bounds[k] = static_cast<unsigned>(__builtin_ctzll(separators));
+        separators &= separators - 1;
+    }
+    // Fields: 1 [0, b0), 2 (b0, b1), ..., 7 (b5, b6).
+    char* out = copyUnquoted(directory, line, 0, bounds[0], 24, quotes);
+    out = copyUnquoted(out, line, bounds[0] + 1, bounds[1], 24 - (out - directory), quotes);
+    *out = 0;
+    out = copyUnquoted(date, line, bounds[5] + 1, bounds[6], 6, quotes);
+    *out = 0;
+    return true;
+}
+#endif
+
+}  // namespace
+
 void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date) {
+#ifdef __SSE2__
+    if (parseWindow(line, length, directory, date)) return;
+#endif
     const char* at = line;
     const char* end = line + length;
     scanField(at, end, directory, 25);

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "files/fileservices.h"
 #include "platform/platform.h"
 
@@ -22,24 +26,30 @@ int16_t finish(uint16_t error) {
     return ioStatus;
 }
 
-// Where the next line end, carriage return and byte 26 lie in the buffer, so
-// that each is searched for once per occurrence, not once per line.
-struct ScanCache {
-    uint32_t nextLf = 0;     // position of the next LF at or after start, or end
-    uint32_t nextCr = 0;     // likewise for CR
-    uint32_t nextStop = 0;   // likewise for byte 26
-    uint32_t nextZero = 0;   // likewise for a zero byte
-    bool valid = false;
-};
+// The first byte at or after `from` that a line reader must look at: a line
+// feed, a carriage return, a zero byte or byte 26; `end` when there is none.
+// Sixteen bytes at a time where the machine allows.
+inline bool isSpecial(char c) { return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark; }
 
-ScanCache& cacheOf(TextStream* stream) {
-    // The cache sits right after the buffer's capacity (allocated with it).
-    return *reinterpret_cast<ScanCache*>(stream->buffer + stream->capacity);
-}
-
-uint32_t findByte(const char* buffer, uint32_t from, uint32_t end, char byte) {
-    const void* hit = std::memchr(buffer + from, byte, end - from);
-    return hit ? static_cast<uint32_t>(static_cast<const char*>(hit) - buffer) : end;
+uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
+    uint32_t at = from;
+#ifdef __SSE2__
+    // Every special byte is below 32: find those first (two operations per
+    // sixteen bytes), then look at the few that are.
+    const __m128i limit = _mm_set1_epi8(31);
+    for (; at + 16 <= end; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+        while (mask != 0) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
+            if (isSpecial(buffer[hit])) return hit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at < end; ++at)
+        if (isSpecial(buffer[at])) return at;
+    return end;
 }
 
 // Moves unread bytes to the front and reads more. False when nothing new came.
@@ -57,31 +67,12 @@ bool refill(TextStream* stream) {
     uint16_t error = platform::readHandle(stream->handle, stream->buffer + stream->end,
                                           stream->capacity - stream->end, &done);
     finish(error);
-    cacheOf(stream).valid = false;
     if (error != 0 || done == 0) {
         stream->atEnd = true;
         return false;
     }
     stream->end += done;
     return true;
-}
-
-void refreshCache(TextStream* stream) {
-    ScanCache& cache = cacheOf(stream);
-    uint32_t s = stream->start, e = stream->end;
-    if (!cache.valid) {
-        cache.nextLf = findByte(stream->buffer, s, e, '\n');
-        cache.nextCr = findByte(stream->buffer, s, e, '\r');
-        cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
-        cache.nextZero = findByte(stream->buffer, s, e, 0);
-        cache.valid = true;
-        return;
-    }
-    if (cache.nextLf < s || cache.nextLf > e) cache.nextLf = findByte(stream->buffer, s, e, '\n');
-    if (cache.nextCr < s || cache.nextCr > e) cache.nextCr = findByte(stream->buffer, s, e, '\r');
-    if (cache.nextStop < s || cache.nextStop > e)
-        cache.nextStop = findByte(stream->buffer, s, e, endOfFileMark);
-    if (cache.nextZero < s || cache.nextZero > e) cache.nextZero = findByte(stream->buffer, s, e, 0);
 }
 
 // After a piece that filled the caller's buffer: a line end that follows at
@@ -129,7 +120,7 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode, 
             }
         }
         stream = new (std::nothrow) TextStream;
-        char* buffer = stream ? static_cast<char*>(std::malloc(size + sizeof(ScanCache))) : nullptr;
+        char* buffer = stream ? static_cast<char*>(std::malloc(size)) : nullptr;
         if (!buffer) {
             delete stream;
             stream = nullptr;
@@ -140,7 +131,6 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode, 
             stream->mode = static_cast<uint8_t>(mode);
             stream->buffer = buffer;
             stream->capacity = size;
-            new (buffer + size) ScanCache();
         }
     }
     *streamOut = stream;
@@ -208,24 +198,23 @@ int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length
         return ioStatus;
     }
     if (stream->start < stream->end) {
-        refreshCache(stream);
-        ScanCache& cache = cacheOf(stream);
-        uint32_t lf = cache.nextLf;
-        // A zero byte ends readTextLine's line early, so such a line is
-        // copied too: both readers must give the same text.
-        if (lf < stream->end && cache.nextStop > lf && cache.nextZero > lf) {
-            uint32_t contentEnd = lf;
-            bool plain = true;
-            if (cache.nextCr < lf) {
-                if (cache.nextCr == lf - 1) contentEnd = lf - 1;
-                else plain = false;
-            }
-            if (plain && contentEnd - stream->start <= capacity - 1) {
-                *line = stream->buffer + stream->start;
-                *length = contentEnd - stream->start;
-                stream->start = lf + 1;
-                return 0;
-            }
+        // A line that ends in LF or CR LF within the buffer and holds no
+        // other carriage return, no zero byte (which ends readTextLine's
+        // line early) and no byte 26 is given as it stands.
+        const char* b = stream->buffer;
+        uint32_t special = firstSpecial(b, stream->start, stream->end);
+        uint32_t contentEnd = special;
+        uint32_t next = 0;
+        if (special < stream->end && b[special] == '\n') {
+            next = special + 1;
+        } else if (special + 1 < stream->end && b[special] == '\r' && b[special + 1] == '\n') {
+            next = special + 2;
+        }
+        if (next != 0 && contentEnd - stream->start <= capacity - 1) {
+            *line = b + stream->start;
+            *length = contentEnd - stream->start;
+            stream->start = next;
+            return 0;
         }
     }
     int16_t status = readTextLine(stream, fallback, capacity);
@@ -254,14 +243,12 @@ int16_t seekTextStream(TextStream* stream, uint32_t offset) {
     // Within the bytes already buffered: no call at all.
     if (offset >= stream->filePos && offset < stream->filePos + stream->end && !stream->atEnd) {
         stream->start = static_cast<uint32_t>(offset - stream->filePos);
-        cacheOf(stream).valid = false;
         return 0;
     }
     int16_t status = finish(platform::seekHandle(stream->handle, offset));
     stream->start = stream->end = 0;
     stream->filePos = offset;
     stream->atEnd = false;
-    cacheOf(stream).valid = false;
     return status;
 }
 
@@ -290,11 +277,10 @@ bool reserve(TextStream* stream, uint32_t n) {
     ioStatus = saved;
     if (stream->end + n <= stream->capacity) return true;
     uint32_t size = std::max(stream->capacity * 2, stream->end + n);
-    char* grown = static_cast<char*>(std::realloc(stream->buffer, size + sizeof(ScanCache)));
+    char* grown = static_cast<char*>(std::realloc(stream->buffer, size));
     if (!grown) return false;
     stream->buffer = grown;
     stream->capacity = size;
-    new (grown + size) ScanCache();
     return true;
 }
 

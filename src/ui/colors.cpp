@@ -104,5 +104,8 @@ void saveColorConfig() {
     statusCode = writeFile(handle, &colorConfig, sizeof colorConfig, &written);
     int16_t closed = closeFile(handle);
     if (statusCode == 0) statusCode = closed;
+    // A file this save made but could not fill would stop the next start
+    // ("Invalid configuration file"); without it the defaults apply.
+    if (statusCode != 0 && noted == 6002) deleteFile(configFilePath);
     if (statusCode == 0) statusCode = noted;
 }

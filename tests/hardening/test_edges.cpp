@@ -1,0 +1,388 @@
+// The program at the edges of its resources, run whole on the headless
+// backend: a data file too large for the index's 32-bit offsets, directory
+// runs longer than an index record can count, a catalogue of 200000
+// directories, and index records that point nowhere or lack terminators.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue/index.h"
+#include "catalogue/nodes.h"
+#include "catalogue/select.h"
+#include "catalogue/selection.h"
+#include "files/fileservices.h"
+#include "files/textstream.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "listview/listview.h"
+#include "platform/faults.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/keyboard.h"
+#include "ui/colors.h"
+#include "ui/colorscreen.h"
+#include "ui/find.h"
+#include "ui/log.h"
+#include "ui/screens.h"
+
+namespace fs = std::filesystem;
+namespace headless = platform::headless;
+namespace faults = platform::faults;
+
+namespace {
+
+using KeySeq = std::vector<uint16_t>;
+
+KeySeq operator+(KeySeq a, const KeySeq& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+KeySeq typed(const std::string& text) {
+    KeySeq keys;
+    for (unsigned char c : text) keys.push_back(c);
+    return keys;
+}
+
+KeySeq repeated(uint16_t key, int times) { return KeySeq(static_cast<size_t>(times), key); }
+
+// A catalogue line of exactly `width` bytes, CR LF included.
+std::string fixedLine(const std::string& directory, const std::string& file, size_t width) {
+    std::string head = directory + ",," + file + ",,1234,B,920101,";
+    return head + std::string(width - 2 - head.size(), 'x') + "\r\n";
+}
+
+// `lines` lines of one directory, files F0000000.ZIP on, `width` bytes each.
+std::string directoryRun(const std::string& directory, int lines, size_t width) {
+    std::string text;
+    text.reserve(static_cast<size_t>(lines) * width);
+    char file[16];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(file, sizeof file, "F%07d.ZIP", i);
+        text += fixedLine(directory, file, width);
+    }
+    return text;
+}
+
+void releaseRecall(Node** recall) {
+    Node* node = firstNode(*recall);
+    while (node) removeStringNode(&node);
+    *recall = nullptr;
+}
+
+// What the program holds between runs and never releases itself.
+void releaseProgramState() {
+    if (DirNode* d = directoryHead) {
+        while (d->masterPrev) d = d->masterPrev;
+        while (d) {
+            DirNode* next = d->masterNext;
+            platform::release(d);
+            d = next;
+        }
+    }
+    directoryHead = nullptr;
+    freeFileChain(&fileHead);
+    if (dataStream) closeTextStream(&dataStream);
+    if (logStream) closeTextStream(&logStream);
+    dataStream = logStream = nullptr;
+    releaseRecall(&dateRecall);
+    releaseRecall(&findRecall);
+    releaseRecall(&logRecall);
+    directoryView = ListView();
+    fileView = ListView();
+}
+
+void resetProgramGlobals() {
+    statusCode = 0;
+    ioStatus = 0;
+    selectionDate[0] = previousSelectionDate[0] = searchString[0] = 0;
+    indexFileIncomplete = false;
+    colorElementIndex = 0;
+    std::memcpy(colorConfig.signature, "PELCFG01", 8);
+    for (int e = 0; e < screenElementCount; ++e) {
+        colorConfig.colors[e][0] = screenElements[e].foreground;
+        colorConfig.colors[e][1] = screenElements[e].background;
+    }
+}
+
+enum class Ended { Exit, WaitingForKey, Returned };
+
+struct Outcome {
+    Ended how;
+    int code;
+};
+
+Outcome caught(const std::function<void()>& code) {
+    try {
+        code();
+    } catch (const headless::ProgramExit& exit) {
+        return {Ended::Exit, exit.code};
+    } catch (const headless::KeysExhausted&) {
+        return {Ended::WaitingForKey, 0};
+    }
+    return {Ended::Returned, 0};
+}
+
+std::string screenRow(int row) { return headless::rowText(row); }
+std::string messageLine() { return screenRow(headless::rows()); }
+
+// The list row under the highlight bar, without the blank before the text.
+std::string highlightedText() {
+    uint8_t bar = static_cast<uint8_t>(colorConfig.colors[ListHighlight][1] << 4 |
+                                       colorConfig.colors[ListHighlight][0]);
+    for (int row = 3; row <= headless::rows() - 2; ++row)
+        if (headless::attributeAt(row, 1) == bar) return screenRow(row).substr(1);
+    return "";
+}
+
+std::string countAndCurrent(long count, long current) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Count: %-5ld  Current: %-5ld", count, current);
+    return text;
+}
+
+class HardeningEdges : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG"}) unsetenv(name);
+        faults::clear();
+        std::random_device random;
+        const char letters[] = "abcdefghijklmnopqrstuvwxyz";
+        do {
+            std::string name = "/tmp/he";
+            for (int i = 0; i < 6; ++i) name += letters[random() % 26];
+            root_ = name;
+        } while (!fs::create_directory(root_));
+        data_ = root_ + "/CAT.TXT";
+        index_ = root_ + "/CAT.X";
+        config_ = root_ + "/PELDRA.CON";
+    }
+    void TearDown() override {
+        faults::clear();
+        releaseProgramState();
+        resetProgramGlobals();
+        headless::reset();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    static std::string upper(std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
+
+    // One start of the program with the keys queued; `before` runs once the
+    // state is reset, right before the start.
+    Outcome run(const KeySeq& keys, const std::function<void()>& before = nullptr) {
+        faults::clear();
+        releaseProgramState();
+        resetProgramGlobals();
+        headless::reset();
+        if (before) before();
+        for (uint16_t key : keys) headless::pushKeys({key});
+        std::string data = upper(data_), index = upper(index_), config = upper(config_);
+        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str(), nullptr};
+        return caught([&] { runMainSequence(4, argv); });
+    }
+
+    // Goes on with a screen loop that a run left waiting for a key.
+    static Outcome resume(void (*screen)(), const KeySeq& keys) {
+        for (uint16_t key : keys) headless::pushKeys({key});
+        return caught(screen);
+    }
+
+    void write(const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string root_, data_, index_, config_;
+};
+
+// ---------------------------------------------------------------------------
+
+// A data file whose size a 32-bit offset cannot reach is refused by name.
+TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
+    for (uintmax_t size : {uintmax_t{4294967296}, uintmax_t{4294967297}}) {
+        SCOPED_TRACE(size);
+        write(data_, "");
+        std::error_code error;
+        fs::resize_file(data_, size, error);
+        if (error || fs::file_size(data_) != size) GTEST_SKIP() << "no sparse files here: " << error.message();
+        Outcome out = run({});
+        EXPECT_EQ(out.how, Ended::Exit);
+        EXPECT_EQ(out.code, 0);
+        std::string first = "Error reading data file " + upper(data_);
+        std::string second = "Data file is larger than 4 GiB";
+        EXPECT_EQ(screenRow(8).substr(9, first.size()), first) << screenRow(8);
+        EXPECT_EQ(screenRow(10).substr(9, second.size()), second) << screenRow(10);
+        EXPECT_FALSE(fs::exists(index_));
+        fs::remove(data_);
+    }
+}
+
+// Runs of 32767 lines (one record) and of 100000 lines (records of 32767,
+// 32767, 32767 and 1699 of the same name, each starting where the one
+// before ended); each record opens on its own lines, End reaches its last.
+TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
+    constexpr size_t width = 40;
+    write(data_, directoryRun("ONE", 32767, width) + directoryRun("BIG", 100000, width));
+    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    EXPECT_NE(screenRow(1).find(countAndCurrent(5, 1)), std::string::npos) << screenRow(1);
+
+    struct Record {
+        const char* name;
+        uint32_t firstLine;
+        int16_t count;
+    } const expected[] = {
+        {"ONE", 0, 32767},      {"BIG", 32767, 32767},  {"BIG", 65534, 32767},
+        {"BIG", 98301, 32767}, {"BIG", 131068, 1699},
+    };
+    std::string index = read(index_);
+    ASSERT_EQ(index.size(), 16 + 5 * sizeof(IndexRecord));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        IndexRecord record;
+        std::memcpy(&record, index.data() + 16 + i * sizeof(IndexRecord), sizeof record);
+        EXPECT_STREQ(record.name, expected[i].name);
+        EXPECT_EQ(record.offset, expected[i].firstLine * width);
+        EXPECT_EQ(record.count, expected[i].count);
+        char row[48];
+        std::snprintf(row, sizeof row, " %-24s  920101   %5d", expected[i].name, expected[i].count);
+        EXPECT_EQ(screenRow(3 + i).substr(0, std::strlen(row)), row);
+    }
+
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        // The first and last file of the record, numbered within the run.
+        uint32_t first = expected[i].firstLine - (i == 0 ? 0 : 32767);
+        uint32_t last = first + static_cast<uint32_t>(expected[i].count) - 1;
+        char firstName[16], lastName[16];
+        std::snprintf(firstName, sizeof firstName, "F%07u.ZIP", first);
+        std::snprintf(lastName, sizeof lastName, "F%07u.ZIP", last);
+
+        Outcome out = run(repeated(keys::Down, i) + KeySeq{keys::Enter});
+        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_NE(screenRow(1).find(countAndCurrent(expected[i].count, 1)), std::string::npos)
+            << screenRow(1);
+        EXPECT_EQ(highlightedText().find(firstName), 0u) << highlightedText();
+        resume(runFileListScreen, {keys::End});
+        EXPECT_NE(screenRow(1).find(countAndCurrent(expected[i].count, expected[i].count)),
+                  std::string::npos)
+            << screenRow(1);
+        EXPECT_EQ(highlightedText().find(lastName), 0u) << highlightedText();
+    }
+}
+
+// 200000 directories of one line each: built, counted, End and Home reach
+// both ends, and the second start reads the index instead of building it.
+TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
+    std::string catalogue;
+    catalogue.reserve(200000 * 32);
+    char line[64];
+    for (int d = 0; d < 200000; ++d) {
+        std::snprintf(line, sizeof line, "D%06d,,F.ZIP,,1,B,920101,x\r\n", d);
+        catalogue += line;
+    }
+    write(data_, catalogue);
+
+    // The build drains the keys typed ahead: End comes once the list is up.
+    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
+    resume(runDirectoryListScreen, {keys::End});
+    EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 200000)), std::string::npos) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("D199999 "), 0u) << highlightedText();
+    ASSERT_EQ(fs::file_size(index_), 16 + 200000 * sizeof(IndexRecord));
+
+    // A second start that tried to write anything would trip the fault.
+    Outcome out = run({keys::End, keys::Home}, [] { faults::arm(faults::Kind::Write, 1, 5, true); });
+    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(faults::fired(faults::Kind::Write), 0) << "the second start rebuilt the index";
+    EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("D000000 "), 0u) << highlightedText();
+}
+
+// Index records from outside: offsets past the end of the data file,
+// negative counts, texts without their terminating zeros. Opening them
+// shows the lines that exist or "No files selected"; nothing else happens.
+TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
+    // ALPHA: 3 lines at 0; BETA: 2 lines at 150.
+    const std::string catalogue = fixedLine("ALPHA", "ALPHA1.ZIP", 50) + fixedLine("ALPHA", "ALPHA2.ZIP", 50) +
+                                  fixedLine("ALPHA", "ALPHA3.ZIP", 50) + fixedLine("BETA", "BETA1.ZIP", 50) +
+                                  fixedLine("BETA", "BETA2.ZIP", 50);
+    write(data_, catalogue);
+    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    const std::string header = read(index_).substr(0, 16);
+
+    auto record = [](const std::string& name, uint32_t offset, int16_t count) {
+        IndexRecord r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof r.name));
+        std::memcpy(r.newest, "920101", 6);
+        r.offset = offset;
+        r.count = count;
+        return r;
+    };
+    IndexRecord unterminated = record(std::string(25, 'N'), 0, 2);
+    std::memset(unterminated.newest, '9', sizeof unterminated.newest);
+    struct Case {
+        const char* name;
+        IndexRecord record;
+        long files;  // 0: "No files selected"
+        const char* firstFile;
+        std::string title;
+    } const cases[] = {
+        {"OffsetPastTheEnd", record("PASTEND", 250 + 1000, 5), 0, "", ""},
+        {"OffsetAtTheEnd", record("ATEND", 250, 5), 0, "", ""},
+        {"LargestOffset", record("FAR", 0xFFFFFFFF, 3), 0, "", ""},
+        {"NegativeCount", record("NEGATIVE", 0, -5), 0, "", ""},
+        {"SmallestCount", record("SMALLEST", 0, -32768), 0, "", ""},
+        {"CountPastTheEnd", record("LONG", 150, 32767), 2, "BETA1.ZIP", "LONG"},
+        {"NoTerminators", unterminated, 2, "ALPHA1.ZIP", std::string(24, 'N')},
+        // From the middle of ALPHA3's line: the two directory fields are empty.
+        {"OffsetInsideALine", record("INSIDE", 105, 1), 1, "ALPHA3.ZIP", "INSIDE"},
+    };
+    std::string index = header;
+    for (const Case& c : cases) index.append(reinterpret_cast<const char*>(&c.record), sizeof c.record);
+    index.append(20, 'Z');  // a piece shorter than a record is ignored
+    write(index_, index);
+    const long records = static_cast<long>(std::size(cases));
+
+    for (long i = 0; i < records; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        Outcome out = run(repeated(keys::Down, static_cast<int>(i)) + KeySeq{keys::Enter});
+        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        if (c.files == 0) {
+            EXPECT_EQ(messageLine().find("No files selected"), 0u) << messageLine();
+            EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
+            EXPECT_NE(screenRow(1).find(countAndCurrent(records, i + 1)), std::string::npos)
+                << screenRow(1);
+        } else {
+            EXPECT_EQ(screenRow(1).find("    " + c.title + " "), 0u) << screenRow(1);
+            EXPECT_NE(screenRow(1).find(countAndCurrent(c.files, 1)), std::string::npos) << screenRow(1);
+            EXPECT_EQ(highlightedText().find(c.firstFile), 0u) << highlightedText();
+        }
+    }
+
+    // A search over all of them finds the first line that holds the text.
+    Outcome out = run(KeySeq{keys::F5} + typed("alpha2") + KeySeq{keys::Enter});
+    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(screenRow(1).find("    " + std::string(24, 'N') + " "), 0u) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("ALPHA2.ZIP "), 0u) << highlightedText();
+}
+
+}  // namespace
