@@ -36,15 +36,18 @@ void keepInWindow(ListView* list) {
     if (list->cursorRow < 1) list->cursorRow = 1;
 }
 
+// Set when F10 stayed for a log that could not be written out; any other
+// key clears it.
+bool exitRefused = false;
+
 // F10: the log is closed first. When its text cannot be written out, the
-// program stays and says why, so that the entries are not lost; a second F10
-// then ends it all the same.
+// program stays and says why, so that the entries are not lost; an F10
+// pressed right after that ends it all the same.
 void exitKeepingLog() {
-    static bool warned = false;
     if (logStream) {
         closeLog();
-        if (logStream && !warned) {
-            warned = true;
+        if (logStream && !exitRefused) {
+            exitRefused = true;
             return;
         }
     }
@@ -98,6 +101,7 @@ void runDirectoryListScreen() {
         }
         showListStatus("PELDRA 2.2", directoryCount, directoryView.index + 1, selectionDate);
         Key key = listViewKey(&directoryView, readCommandKey());
+        if (key != keys::F10) exitRefused = false;
         at = StatusAndKey;
         switch (key) {
             case keys::Enter:
@@ -167,6 +171,7 @@ void runFileListScreen() {
         const DirNode* shown = asDir(directoryView.current);
         showListStatus(shown ? shown->record.name : "", fileCount, fileView.index + 1, selectionDate);
         Key key = listViewKey(&fileView, readCommandKey());
+        if (key != keys::F10) exitRefused = false;
         at = StatusAndKey;
         switch (key) {
             case keys::Esc:

@@ -1,0 +1,254 @@
+// The whole program in-process on the headless backend: a catalogue written
+// into a scratch directory and indexed, keys queued, runMainSequence run
+// until it exits
+// or waits for a key that is not there; then the screen and the files are
+// read. Everything the program leaves allocated is released afterwards, so
+// that the leak checker stays quiet.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "catalogue/index.h"
+#include "catalogue/nodes.h"
+#include "catalogue/select.h"
+#include "catalogue/selection.h"
+#include "files/fileservices.h"
+#include "files/scratch_dir.h"
+#include "files/textstream.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "listview/listview.h"
+#include "platform/faults.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "screen/display.h"
+#include "screen/keyboard.h"
+#include "screen/windows.h"
+#include "ui/colors.h"
+#include "ui/find.h"
+#include "ui/log.h"
+#include "ui/screens.h"
+
+namespace scenario {
+
+namespace headless = platform::headless;
+
+// How a run ended.
+constexpr int waitedForKey = -2;
+constexpr int returned = -1;
+
+// Runs code; the exit code it ended with, waitedForKey or returned.
+template <class Code>
+int outcomeOf(Code&& code) {
+    try {
+        code();
+    } catch (const headless::ProgramExit& exit) {
+        return exit.code;
+    } catch (const headless::KeysExhausted&) {
+        return waitedForKey;
+    }
+    return returned;
+}
+
+// One catalogue line: directory, file name, size, type, date, description.
+inline std::string line(const std::string& directory, const std::string& name,
+                        const std::string& size, const std::string& type, const std::string& date,
+                        const std::string& description) {
+    return directory + ",," + name + ",," + size + "," + type + "," + date + "," + description +
+           "\n";
+}
+
+// The file list's display line of a file: 79 characters.
+inline std::string fileLine(std::string name, const std::string& size, std::string type,
+                            std::string date, std::string description) {
+    name.resize(12, ' ');
+    type.resize(1, ' ');
+    date.resize(6, ' ');
+    description.resize(46, ' ');
+    return name + " " + std::string(7 - size.size(), ' ') + size + "  " + type + "  " + date +
+           "  " + description;
+}
+
+// A list row as painted from column 1: a blank and the text, `width` wide.
+inline std::string listRow(const std::string& text, size_t width = 80) {
+    std::string row = " " + text;
+    row.resize(width, ' ');
+    return row;
+}
+
+// The directory list's line of a directory.
+inline std::string directoryLine(std::string name, const std::string& newest, int count) {
+    name.resize(24, ' ');
+    std::string date = newest;
+    if (date.size() < 5) date.resize(5, ' ');
+    std::string number = std::to_string(count);
+    return name + "  " + date + "   " + std::string(5 - std::min<size_t>(5, number.size()), ' ') +
+           number;
+}
+
+// The list status line as the screens write it on row 1.
+inline std::string statusLine(std::string title, long count, long current,
+                              const std::string& select = "") {
+    title.resize(std::max<size_t>(title.size(), 26), ' ');
+    std::string c = std::to_string(count), k = std::to_string(current);
+    c.resize(std::max<size_t>(c.size(), 5), ' ');
+    k.resize(std::max<size_t>(k.size(), 5), ' ');
+    std::string text = "    " + title + "  Count: " + c + "  Current: " + k;
+    if (!select.empty()) text += "  Select: " + select;
+    text.resize(80, ' ');
+    return text;
+}
+
+// The text without the blanks at its end.
+inline std::string rtrim(const std::string& text) {
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+// The text of a screen row with the blanks at its end dropped.
+inline std::string trimmed(int row) {
+    return rtrim(headless::rowText(row));
+}
+
+inline const char* const fileHeadings = "File name       Size  T  Date    Description";
+inline const char* const directoryHeadings = "Directory name            Newest   Files";
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG", "LOGS"}) unsetenv(name);
+        savedColors_ = colorConfig;
+        platform::faults::clear();
+        headless::reset();
+        resetProgramState();
+        data = dir.path("cat.txt");
+        index = dir.path("CAT.X");
+        config = dir.path("peldra.con");
+    }
+    void TearDown() override {
+        release();
+        platform::faults::clear();
+        platform::setTerminateHandler(nullptr);
+        platform::setCriticalErrorHandler(nullptr);
+        unsetenv("LOGS");
+        colorConfig = savedColors_;
+        fitWindows(25);
+    }
+
+    // Writes the data file and builds its index in a run of its own: the
+    // build empties the key queue, so keys are queued only after this.
+    void writeCatalogue(const std::string& text) {
+        dir.write("cat.txt", text);
+        std::filesystem::remove(index);
+        ASSERT_EQ(run(), waitedForKey);
+        release();
+        headless::reset();
+    }
+
+    static void keys(std::initializer_list<uint16_t> codes) { headless::pushKeys(codes); }
+    static void keys(const std::vector<uint16_t>& codes) {
+        for (uint16_t code : codes) headless::pushKeys({code});
+    }
+    static void type(const std::string& text) { headless::pushText(text); }
+
+    // The program from its start, with the keys queued so far.
+    int run() {
+        release();
+        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str()};
+        return outcomeOf([&] { runMainSequence(4, argv); });
+    }
+    // Goes on where a run stopped for want of keys, in the screen it was in.
+    static int resumeFileList() {
+        return outcomeOf([] { runFileListScreen(); });
+    }
+    static int resumeDirectoryList() {
+        return outcomeOf([] { runDirectoryListScreen(); });
+    }
+
+    // Sets the count of the directory's record in the index file (records
+    // follow the 16-byte header, the count at the end of each 38 bytes).
+    void setIndexCount(int directory, int16_t count) const {
+        std::string bytes = dir.read("CAT.X");
+        size_t at = 16 + 38 * static_cast<size_t>(directory) + 36;
+        ASSERT_LT(at + 2, bytes.size() + 1);
+        bytes[at] = static_cast<char>(count & 0xFF);
+        bytes[at + 1] = static_cast<char>((count >> 8) & 0xFF);
+        dir.write("CAT.X", bytes);
+    }
+
+    static std::string messageRow() { return trimmed(screenRows); }
+    static bool highlighted(int row) {
+        return headless::attributeAt(row, 2) == attributeOf(colorConfig.colors[ListHighlight][0],
+                                                            colorConfig.colors[ListHighlight][1]);
+    }
+    // The screen rows of the list window that show the highlight.
+    static std::vector<int> highlightedRows() {
+        std::vector<int> rows;
+        for (int r = listWindow.row; r < listWindow.row + listWindow.height; ++r)
+            if (highlighted(r)) rows.push_back(r);
+        return rows;
+    }
+    static bool onFileList() { return trimmed(2) == std::string(" ") + fileHeadings; }
+    static bool onDirectoryList() { return trimmed(2) == std::string(" ") + directoryHeadings; }
+
+    // Releases what a run left and resets the program's globals.
+    static void release() {
+        if (logStream) {
+            platform::faults::clear();
+            closeTextStream(&logStream);
+            if (logStream) {  // still refused: drop it all the same
+                platform::closeHandle(logStream->handle);
+                std::free(logStream->buffer);
+                delete logStream;
+                logStream = nullptr;
+            }
+        }
+        if (dataStream) closeTextStream(&dataStream);
+        DirNode* d = directoryHead;
+        while (d && d->masterPrev) d = d->masterPrev;
+        while (d) {
+            DirNode* next = d->masterNext;
+            platform::release(d);
+            d = next;
+        }
+        directoryHead = nullptr;
+        freeFileChain(&fileHead);
+        for (Node** recall : {&dateRecall, &findRecall, &logRecall}) {
+            Node* n = firstNode(*recall);
+            while (n) {
+                Node* next = n->next;
+                releaseString(n->text);
+                releaseMemory(n);
+                n = next;
+            }
+            *recall = nullptr;
+        }
+        resetProgramState();
+    }
+
+    static void resetProgramState() {
+        statusCode = 0;
+        ioStatus = 0;
+        selectionDate[0] = previousSelectionDate[0] = searchString[0] = 0;
+        directoryView = ListView();
+        fileView = ListView();
+        directoryCount = fileCount = 0;
+        screenResized = false;
+    }
+
+    ScratchDir dir;
+    std::string data, index, config;
+
+private:
+    ColorConfig savedColors_;
+};
+
+}  // namespace scenario

@@ -1,0 +1,289 @@
+// Find and Next: the match test, the raw prefilter that spares loading
+// directories that cannot match (it must never miss one), and the searches
+// from both list screens in the running program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/filelist.h"
+#include "catalogue/index.h"
+#include "catalogue/nodes.h"
+#include "catalogue/selection.h"
+#include "files/scratch_dir.h"
+#include "files/textstream.h"
+#include "frame/status.h"
+#include "ui/find.h"
+#include "ui/scenario.h"
+
+namespace {
+
+namespace headless = platform::headless;
+namespace faults = platform::faults;
+using scenario::line;
+using scenario::statusLine;
+using scenario::trimmed;
+using scenario::waitedForKey;
+
+TEST(MatchInChain, NameOrDescriptionInEitherCase) {
+    FileNode* chain = nullptr;
+    for (auto [name, description] :
+         {std::pair{"ONE.ZIP", "Compression tool"}, std::pair{"TWO.ZIP", "Readme for beginners"},
+          std::pair{"X.ZIP", "Caf\x82 menu"}, std::pair{"AB", "CD"}}) {
+        ASSERT_EQ(newFileNode(&chain), 0);
+        std::strcpy(chain->record.fileName, name);
+        std::strcpy(chain->record.description, description);
+    }
+    FileNode* first = asFile(firstNode(asNode(chain)));
+    FileNode* third = nextFile(nextFile(first));
+    struct Case {
+        const char* name;
+        const char* entered;
+        FileNode* from;
+        long position;
+    } cases[] = {
+        {"DescriptionReadForReadme", "READ", first, 1},
+        {"NameAnyCase", "two.Zip", first, 1},
+        {"FirstNode", "ONE", first, 0},
+        {"AccentedLetterSameByte", "caf\x82", first, 2},
+        {"AccentedLetterOtherCase", "caf\x90", first, -1},
+        {"NeverAcrossTheTwoFields", "abcd", first, -1},
+        {"LongerThanEveryField", "readme for beginners and more", first, -1},
+        {"CountedFromTheStartNode", "cd", third, 1},
+        {"NothingBeforeTheStartNode", "read", third, -1},
+    };
+    char saved[47];
+    std::memcpy(saved, searchString, sizeof saved);
+    for (const Case& c : cases) {
+        copyLower(searchString, c.entered);
+        EXPECT_EQ(matchInChain(c.from), c.position) << c.name;
+    }
+    std::memcpy(searchString, saved, sizeof saved);
+    freeFileChain(&first);
+}
+
+// The prefilter against the real test: for every case the two must agree.
+TEST(DirectoryMayMatch, NeverMissesAMatch) {
+    const std::string other = "OTHER,,O.ZIP,,1,B,930101,Other\n";
+    const std::string readme = "NEXT,,N.ZIP,,1,B,930101,Readme\n";
+    // Lines of 64 bytes that fill the data stream's first block but 64.
+    std::string filler;
+    const std::string fillLine = "D,,F.ZIP,,1,B,930101," + std::string(42, 'x') + "\n";
+    for (int i = 0; i < 16383; ++i) filler += fillLine;
+    struct Case {
+        const char* name;
+        std::string before, lines, after;
+        const char* entered;
+        bool matches;
+    } cases[] = {
+        {"QuotesInsideTheWord", other, "D,,A.ZIP,,1,B,930101,Re\"ad\"me\n", other, "readme", true},
+        {"AfterACommaInsideQuotes", other, "D,,\"A,B.ZIP\",,1,B,930101,Readme\n", other, "readme",
+         true},
+        {"CommaInsideTheQuotedMatch", other, "D,,A.ZIP,,1,B,930101,\"Tools, readme\"\n", other,
+         "s, read", true},
+        {"LastLineOfTheDirectory", other, other + other + "D,,A.ZIP,,1,B,930101,Readme\n", other,
+         "readme", true},
+        {"LastLineOfTheFileWithoutLineEnd", other, other + "D,,A.ZIP,,1,B,930101,Readme", "",
+         "readme", true},
+        {"LowerCaseText", "", "D,,A.ZIP,,1,B,930101,readme\n", "", "README", true},
+        {"UpperCaseText", "", "D,,A.ZIP,,1,B,930101,README\n", "", "readme", true},
+        {"InTheFileName", "", "D,,READ.ME,,1,B,930101,x\n", "", "d.m", true},
+        {"CarriageReturnInside", "", "D,,A.ZIP,,1,B,930101,Rea\rdme\r\n", "", "readme", true},
+        {"AcrossTheStreamsBlocks", "",
+         filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
+        {"NoMatch", other, other + other, other, "readme", false},
+        {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
+        {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
+    };
+    ScratchDir dir;
+    TextStream* savedStream = dataStream;
+    char savedSearch[47];
+    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    selectionDate[0] = 0;
+    for (const Case& c : cases) {
+        dir.write("cat.txt", c.before + c.lines + c.after);
+        ASSERT_EQ(openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000), 0)
+            << c.name;
+        DirNode directory = {};
+        directory.record.offset = static_cast<uint32_t>(c.before.size());
+        long lineEnds = static_cast<long>(std::count(c.lines.begin(), c.lines.end(), '\n'));
+        directory.record.count =
+            static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
+        copyLower(searchString, c.entered);
+
+        bool mayMatch = directoryMayMatch(&directory);
+        FileNode* files = loadFileList(&directory);
+        ASSERT_EQ(statusCode, 0) << c.name;
+        long count = 0;
+        bool matches = matchInChain(selectFiles(files, &count)) != -1;
+        freeFileChain(&files);
+        closeTextStream(&dataStream);
+        statusCode = 0;
+
+        EXPECT_EQ(matches, c.matches) << c.name;
+        EXPECT_EQ(mayMatch, c.matches) << c.name;
+    }
+    dataStream = savedStream;
+    std::memcpy(searchString, savedSearch, sizeof savedSearch);
+}
+
+// ---------------------------------------------------------------------------
+// Searches in the running program. A search that goes on to other
+// directories empties the key queue as it goes, so keys are queued after
+// such a search only in a run of their own.
+
+class FindCommand : public scenario::Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        writeCatalogue(line("ALPHA", "ONE.ZIP", "1", "B", "930101", "Compression tool") +
+                       line("ALPHA", "TWO.ZIP", "2", "B", "920315", "Readme for beginners") +
+                       line("ALPHA", "THREE.ZIP", "3", "B", "930101", "Another readme") +
+                       line("BETA", "BOLD.ZIP", "4", "B", "910101", "Bold") +
+                       line("CHESS", "KNIGHT.ZIP", "5", "B", "940202", "Knight") +
+                       line("CHESS", "ROOK.ZIP", "6", "B", "930203", "Readme viewer") +
+                       line("DELTA", "D1.ZIP", "7", "B", "950101", "Delta") +
+                       line("ECHO", "E1.ZIP", "8", "B", "960101", "Echo"));
+    }
+
+    struct Expected {
+        bool fileList;
+        std::string status;
+        const char* highlightedName;  // the name that starts the highlighted row
+        const char* message;
+        long directoryIndex;  // of the highlighted directory
+    };
+    // Runs the keys from the start and compares the screen.
+    void check(const char* name, const std::vector<uint16_t>& codes, const Expected& e) {
+        headless::reset();
+        keys(codes);
+        ASSERT_EQ(run(), waitedForKey) << name;
+        EXPECT_EQ(onFileList(), e.fileList) << name;
+        EXPECT_EQ(headless::rowText(1), e.status) << name;
+        std::vector<int> rows = highlightedRows();
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(headless::rowText(rows[0]).substr(1, std::strlen(e.highlightedName)),
+                  e.highlightedName)
+            << name;
+        EXPECT_EQ(messageRow(), e.message) << name;
+        EXPECT_EQ(directoryView.index, e.directoryIndex) << name;
+    }
+    static std::vector<uint16_t> find(std::vector<uint16_t> before, const std::string& text,
+                                      std::vector<uint16_t> after = {}) {
+        before.push_back(keys::F5);
+        for (unsigned char ch : text) before.push_back(ch);
+        before.push_back(keys::Enter);
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    }
+};
+
+const char* const question = "Search remaining directories (N/Y)?";
+
+TEST_F(FindCommand, FromTheDirectoryList) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        Expected expected;
+    } cases[] = {
+        {"ReadMatchesReadme", find({}, "READ"), {true, statusLine("ALPHA", 3, 2), "TWO.ZIP", "", 0}},
+        {"FirstFileOfTheHighlightedDirectory", find({}, "one.zip"),
+         {true, statusLine("ALPHA", 3, 1), "ONE.ZIP", "", 0}},
+        {"ThreeDirectoriesDown", find({}, "delta"),
+         {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
+        {"StartsAtTheHighlightedDirectory", find({keys::Down, keys::Down}, "readme"),
+         {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
+        {"DateSelectionHidesOlderFiles", find({keys::F2, '9', '3', keys::Enter}, "readme"),
+         {true, statusLine("ALPHA", 2, 2, "93"), "THREE.ZIP", "", 0}},
+        {"EscDuringTheSearch", find({}, "delta", {keys::Esc}),
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
+        {"NotFound", find({keys::Down}, "zzz"),
+         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Search string not found", 1}},
+        {"LongerThanEveryField", find({}, std::string(46, 'e')),
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+        {"EscAtThePrompt", {keys::Down, keys::F5, 'x', keys::Esc},
+         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Command canceled", 1}},
+        {"EmptyEntry", {keys::F5, keys::Enter},
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
+        {"NextBeforeAnyFind", {keys::F6},
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not defined", 0}},
+        {"NextAfterACancelledFindKeepsTheText",
+         find({keys::Down, keys::Down}, "knight", {keys::Esc, keys::F5, 'z', keys::Esc, keys::F6}),
+         {true, statusLine("CHESS", 2, 1), "KNIGHT.ZIP", "", 2}},
+    };
+    for (const Case& c : cases) check(c.name, c.keys, c.expected);
+}
+
+TEST_F(FindCommand, FromTheFileList) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        Expected expected;
+    } cases[] = {
+        {"NeverTheHighlightedFile", find({keys::Enter, keys::Down}, "readme"),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
+        {"NextMovesOn", find({keys::Enter}, "readme", {keys::F6}),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
+        {"NextAtTheEndAsks", find({keys::Enter}, "readme", {keys::F6, keys::F6}),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
+        {"YesSearchesOn", find({keys::Enter}, "readme", {keys::F6, keys::F6, 'Y'}),
+         {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
+        {"LastFileHighlightedAsksAtOnce", find({keys::Enter, keys::End}, "one.zip"),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
+        {"AnswerN", find({keys::Enter, keys::End}, "one.zip", {'n'}),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
+        {"AnswerEsc", find({keys::Enter, keys::End}, "one.zip", {keys::Esc}),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
+        {"AnswerYThreeDirectoriesDown", find({keys::Enter, keys::End}, "delta", {'y'}),
+         {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
+        {"LastDirectoryDoesNotAsk", find({keys::End, keys::Enter}, "x"),
+         {true, statusLine("ECHO", 1, 1), "E1.ZIP", "Search string not found", 4}},
+        {"DateSelectionSkipsOlderFiles",
+         find({keys::F2, '9', '3', keys::Enter, keys::Enter}, "beginners", {'y'}),
+         {true, statusLine("ALPHA", 2, 1, "93"), "ONE.ZIP", "Search string not found", 0}},
+    };
+    for (const Case& c : cases) check(c.name, c.keys, c.expected);
+}
+
+TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {
+    keys({keys::Enter, keys::End, keys::F5});
+    type("delta");
+    keys({keys::Enter, 'y'});
+    ASSERT_EQ(run(), waitedForKey);
+    keys({keys::Esc});
+    ASSERT_EQ(resumeFileList(), scenario::returned);
+    EXPECT_EQ(fileHead, nullptr);
+    // The directory list screen redraws itself from this view.
+    EXPECT_EQ(directoryView.index, 3);
+    EXPECT_EQ(std::string(directoryView.current->text).substr(0, 5), "DELTA");
+}
+
+TEST_F(FindCommand, QuotesInsideTheMatchOfALaterDirectory) {
+    writeCatalogue(line("FIRST", "F.ZIP", "1", "B", "930101", "Nothing here") +
+                   line("SECOND", "S.ZIP", "1", "B", "930101", "A \"Re\"ad\"me\" file") +
+                   line("THIRD", "T.ZIP", "1", "B", "930101", "Nothing"));
+    keys({keys::F5});
+    type("readme");
+    keys({keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(headless::rowText(1), statusLine("SECOND", 1, 1));
+    EXPECT_EQ(directoryView.index, 1);
+}
+
+TEST_F(FindCommand, AReadErrorStopsTheSearchAndChangesNothing) {
+    ASSERT_EQ(run(), waitedForKey);  // nothing of the data file is buffered yet
+    faults::arm(faults::Kind::Read, 1, 5, true);
+    keys({keys::Down, keys::F5});
+    type("delta");
+    keys({keys::Enter});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    EXPECT_GE(faults::fired(faults::Kind::Read), 1);
+    EXPECT_TRUE(onDirectoryList());
+    EXPECT_EQ(messageRow(), "Access denied");
+    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 5, 2));
+    EXPECT_EQ(fileHead, nullptr);
+}
+
+}  // namespace

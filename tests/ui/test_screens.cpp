@@ -1,0 +1,359 @@
+// The two list screens in the running program: opening a directory, stepping
+// to its neighbours, the status line, letters, the exit, index counts that do
+// not match the data file, failed loads, terminal resizes and mouse clicks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/common/video_state.h"
+#include "ui/scenario.h"
+#include "ui/screens.h"
+
+namespace {
+
+namespace headless = platform::headless;
+namespace faults = platform::faults;
+using scenario::directoryLine;
+using scenario::fileHeadings;
+using scenario::fileLine;
+using scenario::line;
+using scenario::listRow;
+using scenario::rtrim;
+using scenario::statusLine;
+using scenario::trimmed;
+using scenario::waitedForKey;
+
+const std::string alpha = directoryLine("ALPHA", "930101", 3);
+const std::string beta = directoryLine("BETA", "910101", 1);
+const std::string chess = directoryLine("CHESS", "940202", 2);
+const std::string one = fileLine("ONE.ZIP", "12345", "B", "930101", "Compression tool");
+const std::string two = fileLine("TWO.ZIP", "200", "", "920315", "Disk utility");
+const std::string old = fileLine("OLD.ZIP", "3", "B", "910707", "Old editor");
+const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
+const std::string knight = fileLine("KNIGHT.ZIP", "500", "B", "940202", "Knight");
+const std::string rook = fileLine("ROOK.ZIP", "600", "B", "930203", "Rook");
+
+class ListScreens : public scenario::Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        // The last line has no line end.
+        std::string text = line("ALPHA", "ONE.ZIP", "12345", "B", "930101", "Compression tool") +
+                           line("ALPHA", "TWO.ZIP", "200", "", "920315", "Disk utility") +
+                           line("ALPHA", "OLD.ZIP", "3", "B", "910707", "Old editor") +
+                           line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold") +
+                           line("CHESS", "KNIGHT.ZIP", "500", "B", "940202", "Knight") +
+                           line("CHESS", "ROOK.ZIP", "600", "B", "930203", "Rook");
+        text.pop_back();
+        writeCatalogue(text);
+    }
+};
+
+TEST_F(ListScreens, EnterShowsTheFilesUnderTheirHeading) {
+    keys({keys::Enter, keys::Enter});  // the second ENTER is no command here
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(headless::rowText(1), statusLine("ALPHA", 3, 1));
+    EXPECT_EQ(headless::rowText(2), listRow(fileHeadings));
+    EXPECT_EQ(headless::rowText(3), listRow(one));
+    EXPECT_EQ(headless::rowText(4), listRow(two));
+    EXPECT_EQ(headless::rowText(5), listRow(old));
+    EXPECT_EQ(trimmed(6), "");
+    EXPECT_EQ(highlightedRows(), std::vector<int>{3});
+    EXPECT_EQ(trimmed(24),
+              "  F1-Help  F2-Select  F5-Find  F6-Next  F7-Write  F8-Close  F9-Color  F10-Exit");
+    EXPECT_EQ(messageRow(), "");
+    for (Node* n = asNode(fileHead); n; n = n->next)
+        EXPECT_EQ(std::string(n->text).size(), 79u) << n->text;
+    // The headings stand over their columns.
+    const std::string heading = headless::rowText(2);
+    const std::string row = headless::rowText(3);
+    EXPECT_EQ(heading.find("Size") + 3, row.find("12345") + 4);
+    EXPECT_EQ(heading.find(" T ") + 1, row.find(" B ") + 1);
+    EXPECT_EQ(heading.find("Date"), row.find("930101"));
+    EXPECT_EQ(heading.find("Description"), row.find("Compression"));
+}
+
+TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        bool fileList;
+        std::string status;
+        std::vector<std::string> rows;  // from list row 1
+        int highlightedRow;
+        const char* message;
+    } cases[] = {
+        {"NextDirectory", {keys::Enter, keys::CtrlPgDn}, true, statusLine("BETA", 1, 1), {bold}, 3,
+         ""},
+        {"NextAndBack", {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp}, true,
+         statusLine("ALPHA", 3, 1), {one, two, old}, 3, ""},
+        {"EscAfterNext", {keys::Enter, keys::CtrlPgDn, keys::Esc}, false,
+         statusLine("PELDRA 2.2", 3, 2), {alpha, beta, chess}, 4, ""},
+        {"NextSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn},
+         true, statusLine("CHESS", 2, 1, "92"), {knight, rook}, 3, ""},
+        {"PreviousSkipsUnselected",
+         {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc},
+         false, statusLine("PELDRA 2.2", 2, 1, "92"), {alpha, chess}, 3, ""},
+        {"NextOnTheLast", {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn}, true,
+         statusLine("CHESS", 2, 2), {knight, rook}, 4, "No more directories"},
+        {"PreviousOnTheFirst", {keys::Enter, keys::Down, keys::CtrlPgUp}, true,
+         statusLine("ALPHA", 3, 2), {one, two, old}, 4, "No more directories"},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), c.fileList) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(trimmed(3 + static_cast<int>(i)), rtrim(listRow(c.rows[i])))
+                << c.name << " row " << i;
+        EXPECT_EQ(trimmed(3 + static_cast<int>(c.rows.size())), "") << c.name;
+        EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
+        EXPECT_EQ(messageRow(), c.message) << c.name;
+    }
+}
+
+TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        std::string status;
+    } cases[] = {
+        {"NoSelection", {keys::Down}, "    PELDRA 2.2                  Count: 3      Current: 2"},
+        {"Select92", {keys::F2, '9', '2', keys::Enter},
+         "    PELDRA 2.2                  Count: 2      Current: 1      Select: 92"},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(trimmed(1), c.status) << c.name;
+    }
+}
+
+TEST_F(ListScreens, StatusLineTitleOfALongDirectoryName) {
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWX";  // 24 characters, the most a name holds
+    writeCatalogue(line(name, "A.ZIP", "1", "B", "930101", "a"));
+    keys({keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(trimmed(1), "    " + name + "    Count: 1      Current: 1");
+}
+
+TEST_F(ListScreens, LettersMoveTheDirectoryHighlightAndNeverOpen) {
+    writeCatalogue(line("ALPHA", "A.ZIP", "1", "B", "930101", "a") +
+                   line("BETA", "B.ZIP", "1", "B", "930101", "b") +
+                   line("CHESS", "C.ZIP", "1", "B", "930101", "c") +
+                   line("BRAVO", "D.ZIP", "1", "B", "930101", "d"));
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        int highlightedRow;
+    } cases[] = {
+        {"First", {'b'}, 4},
+        {"UpperCase", {'B'}, 4},
+        {"Next", {'b', 'b'}, 6},
+        {"WrapsToTheTop", {'b', 'B', 'b'}, 4},
+        {"NoMatch", {'z'}, 3},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_TRUE(onDirectoryList()) << c.name;
+        EXPECT_EQ(fileHead, nullptr) << c.name;
+        EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
+    }
+}
+
+TEST_F(ListScreens, KeysThatAreNoCommandsOfTheScreen) {
+    // F7 and F8 exist only on the file list.
+    keys({keys::F7, keys::F8});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_TRUE(onDirectoryList());
+    EXPECT_EQ(messageRow(), "");
+    EXPECT_EQ(logStream, nullptr);
+    EXPECT_EQ(logRecall, nullptr);
+}
+
+TEST_F(ListScreens, F10EndsTheProgramFromBothScreens) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+    } cases[] = {
+        {"DirectoryList", {keys::F10}},
+        {"FileList", {keys::Enter, keys::F10}},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        keys(c.keys);
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(headless::keysLeft(), 0u) << c.name;
+        EXPECT_TRUE(headless::cursorVisible()) << c.name;
+    }
+}
+
+TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
+    struct Case {
+        const char* name;
+        int directory;
+        int16_t count;
+        std::vector<uint16_t> keys;
+        bool fileList;
+        std::string status;
+        const char* message;
+    } cases[] = {
+        // CHESS is the last directory: its lines end with the data file.
+        {"CountPastTheEnd", 2, 9, {keys::End, keys::Enter}, true, statusLine("CHESS", 2, 1), ""},
+        {"CountZero", 0, 0, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1),
+         "No files selected"},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        writeCatalogue(dir.read("cat.txt"));
+        setIndexCount(c.directory, c.count);
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), c.fileList) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        EXPECT_EQ(messageRow(), c.message) << c.name;
+        if (c.fileList) {
+            EXPECT_EQ(headless::rowText(3), listRow(knight)) << c.name;
+            EXPECT_EQ(headless::rowText(4), listRow(rook)) << c.name;
+            EXPECT_EQ(trimmed(5), "") << c.name;
+        }
+    }
+}
+
+TEST_F(ListScreens, AFailedLoadChangesNothing) {
+    // Opening: nothing of the data file is buffered yet, so the load reads.
+    ASSERT_EQ(run(), waitedForKey);
+    faults::arm(faults::Kind::Read, 1, 5);
+    keys({keys::Enter});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
+    EXPECT_TRUE(onDirectoryList());
+    EXPECT_EQ(messageRow(), "Access denied");
+    EXPECT_EQ(fileHead, nullptr);
+    EXPECT_EQ(highlightedRows(), std::vector<int>{3});
+
+    // Stepping: CHESS's last line has no line end, so reading it asks the
+    // file for more.
+    faults::clear();
+    keys({keys::Down, keys::Enter});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
+    faults::arm(faults::Kind::Read, 1, 5);
+    keys({keys::CtrlPgDn});
+    ASSERT_EQ(resumeFileList(), waitedForKey);
+    EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
+    EXPECT_EQ(messageRow(), "Access denied");
+    EXPECT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
+    EXPECT_EQ(headless::rowText(3), listRow(bold));
+    ASSERT_NE(fileHead, nullptr);
+    EXPECT_STREQ(fileHead->record.fileName, "BOLD.ZIP");
+    EXPECT_EQ(directoryView.index, 1);
+
+    faults::clear();
+    keys({keys::CtrlPgDn});
+    ASSERT_EQ(resumeFileList(), waitedForKey);
+    EXPECT_EQ(headless::rowText(1), statusLine("CHESS", 2, 1));
+    EXPECT_EQ(directoryView.index, 2);
+}
+
+TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
+    std::string text;
+    char name[16];
+    for (int i = 1; i <= 30; ++i) {
+        std::snprintf(name, sizeof name, "F%02d.ZIP", i);
+        text += line("MANY", name, "1", "B", "930101", "file");
+    }
+    writeCatalogue(text);
+
+    // Smaller: the highlight was on the list's last row, and stays in sight.
+    keys({keys::Enter, keys::End});
+    ASSERT_EQ(run(), waitedForKey);
+    ASSERT_EQ(highlightedRows(), std::vector<int>{23});
+    platform::video::resize(24, 80);
+    keys({keys::Resize});
+    ASSERT_EQ(resumeFileList(), waitedForKey);
+    EXPECT_EQ(listWindow.height, 20);
+    EXPECT_EQ(highlightedRows(), std::vector<int>{22});
+    EXPECT_EQ(headless::rowText(22), listRow(fileLine("F30.ZIP", "1", "B", "930101", "file")));
+    EXPECT_EQ(headless::rowText(3), listRow(fileLine("F11.ZIP", "1", "B", "930101", "file")));
+    EXPECT_EQ(trimmed(23).substr(0, 10), "  F1-Help ");
+    EXPECT_EQ(trimmed(24), "");
+    EXPECT_EQ(headless::rowText(1), statusLine("MANY", 30, 30));
+
+    // Larger, on the directory list.
+    keys({keys::Esc});
+    ASSERT_EQ(resumeFileList(), scenario::returned);
+    platform::video::resize(30, 80);
+    keys({keys::Resize});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    EXPECT_EQ(listWindow.height, 26);
+    EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
+    EXPECT_EQ(trimmed(30), "");
+    EXPECT_EQ(trimmed(24), "");
+    EXPECT_EQ(trimmed(3), rtrim(listRow(directoryLine("MANY", "930101", 30), 42)));
+}
+
+TEST_F(ListScreens, MouseClicksOnTheLists) {
+    struct Case {
+        const char* name;
+        int row;
+        std::vector<uint16_t> keys;
+        bool fileList;
+        std::string status;
+        int highlightedRow;
+    } cases[] = {
+        {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 3), 5},
+        {"OnTheHighlightedDirectoryOpensIt", 5, {keys::MouseClick, keys::MouseClick}, true,
+         statusLine("CHESS", 2, 1), 3},
+        {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
+        {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
+        {"OnTheFileList", 4, {keys::Enter, keys::MouseClick, keys::MouseClick}, true,
+         statusLine("ALPHA", 3, 2), 4},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        headless::setMouse(c.row, 10);
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), c.fileList) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
+    }
+}
+
+TEST_F(ListScreens, ListsLongerThanA16BitCount) {
+    std::string text;
+    char name[16];
+    for (int i = 1; i <= 40000; ++i) {
+        std::snprintf(name, sizeof name, "D%05d", i);
+        text += std::string(name) + ",,A.ZIP,,1,B,930101,x\n";
+    }
+    writeCatalogue(text);
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        long current;
+        int highlightedRow;
+        const char* shown;
+    } cases[] = {
+        {"End", {keys::End}, 40000, 23, "D40000"},
+        {"EndThenHome", {keys::End, keys::Home}, 1, 3, "D00001"},
+    };
+    for (const Case& c : cases) {
+        headless::reset();
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 40000, c.current)) << c.name;
+        EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
+        EXPECT_EQ(headless::rowText(c.highlightedRow).substr(1, 6), c.shown) << c.name;
+    }
+}
+
+}  // namespace
