@@ -98,42 +98,36 @@ inline void scanField(const char*& at, const char* end, char* destination, int c
 namespace {
 
 #ifdef __SSE2__
-// Bit i set where line[i] equals c, for the 64 bytes from line.
-inline uint64_t maskOf(const char* line, char c) {
-    const __m128i v = _mm_set1_epi8(c);
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
-        mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
-                << (16 * k);
-    }
-    return mask;
-}
-
-// Copies line[from, to) without its quotes, at most room characters.
-// quotes marks the quotes of the 64-byte window that holds the field.
-inline char* copyUnquoted(char* out, const char* line, unsigned from, unsigned to, long room,
-                          uint64_t quotes) {
-    if (from >= to || room <= 0) return out;
-    uint64_t span = (to - from >= 64 ? ~0ULL : ((1ULL << (to - from)) - 1)) << from;
+// Copies line[from, to) without its quotes, at most room characters, and
+// returns how many it copied. quotes marks the quotes of the 64-byte window
+// that holds the field; readable is how far line may be read. The common
+// field (no quote, or one at each end) is moved in two 16-byte stores when
+// the line reaches that far: out has 32 bytes of room.
+inline long copyUnquoted(char* out, const char* line, unsigned readable, unsigned from, unsigned to,
+                         long room, uint64_t quotes) {
+    if (from >= to || room <= 0) return 0;
+    uint64_t span = ((1ULL << (to - from)) - 1) << from;  // to - from < 64
     uint64_t inField = quotes & span;
-    // Most fields have no quote or one at each end: one copy.
     if (inField == 0 || inField == ((1ULL << from) | (1ULL << (to - 1)))) {
         if (inField != 0) {
             ++from;
             --to;
         }
         long n = std::min<long>(static_cast<long>(to) - static_cast<long>(from), room);
-        if (n <= 0) return out;
-        std::memcpy(out, line + from, static_cast<size_t>(n));
-        return out + n;
+        if (n <= 0) return 0;
+        if (from + 32 <= readable) {
+            const __m128i* source = reinterpret_cast<const __m128i*>(line + from);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(source));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(source + 1));
+        } else {
+            std::memcpy(out, line + from, static_cast<size_t>(n));
+        }
+        return n;
     }
-    for (unsigned i = from; i < to && room > 0; ++i) {
-        if (line[i] == '"') continue;
-        *out++ = line[i];
-        --room;
-    }
-    return out;
+    long n = 0;
+    for (unsigned i = from; i < to && n < room; ++i)
+        if (line[i] != '"') out[n++] = line[i];
+    return n;
 }
 
 // The common case in one go: the first 64 bytes hold the seventh field's
@@ -141,35 +135,54 @@ inline char* copyUnquoted(char* out, const char* line, unsigned from, unsigned t
 // are those outside quotes: the running parity of the quotes before a comma
 // tells. False when the line is not of that kind.
 bool parseWindow(const char* line, unsigned length, char* directory, char* date) {
-    char padded[64];
+    alignas(16) char padded[64];
+    unsigned readable = length;
     if (length < 64) {
-        // A short line is looked at through a copy padded with blanks, which
-        // are no marks; the fields that the line does not reach are empty.
+        // Looked at through a copy padded with blanks, which are no marks;
+        // the fields that a short line does not reach are empty.
         std::memcpy(padded, line, length);
-        std::memset(padded + length, ' ', 64 - length);
+        std::memset(padded + length, ' ', sizeof padded - length);
         line = padded;
+        readable = sizeof padded;
     }
-    if (maskOf(line, 0) != 0) return false;
-    uint64_t quotes = maskOf(line, '"');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t quotes = 0, commas = 0, zeros = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
+        auto bits = [&](__m128i v) {
+            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
+                   << (16 * k);
+        };
+        quotes |= bits(quote);
+        commas |= bits(comma);
+        zeros |= bits(zero);
+    }
+    if (zeros != 0) return false;
     uint64_t inside = quotes;
     for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
-    uint64_t separators = maskOf(line, ',') & ~inside;
+    uint64_t separators = commas & ~inside;
     unsigned bounds[7];
     for (int k = 0; k < 7; ++k) {
         if (separators == 0) {
             if (length >= 64) return false;  // the seventh field goes on
-            for (; k < 7; ++k) bounds[k] = length;
-            break;
+            bounds[k] = length;
+            continue;
         }
         bounds[k] = static_cast<unsigned>(__builtin_ctzll(separators));
         separators &= separators - 1;
     }
     // Fields: 1 [0, b0), 2 (b0, b1), ..., 7 (b5, b6).
-    char* out = copyUnquoted(directory, line, 0, bounds[0], 24, quotes);
-    out = copyUnquoted(out, line, bounds[0] + 1, bounds[1], 24 - (out - directory), quotes);
-    *out = 0;
-    out = copyUnquoted(date, line, bounds[5] + 1, bounds[6], 6, quotes);
-    *out = 0;
+    char joined[64];
+    long n = copyUnquoted(joined, line, readable, 0, bounds[0], 24, quotes);
+    n += copyUnquoted(joined + n, line, readable, bounds[0] + 1, bounds[1], 24 - n, quotes);
+    joined[n] = 0;
+    std::memcpy(directory, joined, 25);
+    char day[48];
+    n = copyUnquoted(day, line, readable, bounds[5] + 1, bounds[6], 6, quotes);
+    day[n] = 0;
+    std::memcpy(date, day, 7);
     return true;
 }
 #endif
