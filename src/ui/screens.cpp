@@ -57,15 +57,7 @@ void exitKeepingLog() {
 }  // namespace
 
 void fitToTerminal() {
-    platform::VideoRegs r;
-    r.ax = 0x0F00;
-    platform::videoBios(r);
-    screenColumns = static_cast<int16_t>(r.ax >> 8);
-    r = platform::VideoRegs();
-    r.ax = 0x1130;
-    platform::videoBios(r);
-    screenRows = static_cast<int16_t>((r.dx & 0xFF) + 1);
-    fitWindows(screenRows);
+    screenResized = false;
     keepInWindow(&directoryView);
     keepInWindow(&fileView);
     applyColors();
@@ -137,10 +129,6 @@ void runDirectoryListScreen() {
             case keys::F10:
                 exitKeepingLog();
                 break;
-            case keys::Resize:
-                fitToTerminal();
-                at = FullRedraw;
-                break;
             case keys::MouseClick:
                 if (clickListRow(&directoryView, platform::mouseRow())) {
                     openDirectory(asDir(directoryView.current), 0);
@@ -152,6 +140,11 @@ void runDirectoryListScreen() {
                 break;
             default:
                 break;
+        }
+        // The terminal changed size, at this key or during the command.
+        if (screenResized) {
+            fitToTerminal();
+            at = FullRedraw;
         }
     }
 }
@@ -215,15 +208,16 @@ void runFileListScreen() {
                 openPreviousDirectory();
                 at = ListRedraw;
                 break;
-            case keys::Resize:
-                fitToTerminal();
-                at = FullRedraw;
-                break;
             case keys::MouseClick:
                 clickListRow(&fileView, platform::mouseRow());
                 break;
             default:
                 break;
+        }
+        // The terminal changed size, at this key or during the command.
+        if (screenResized) {
+            fitToTerminal();
+            at = FullRedraw;
         }
     }
 }

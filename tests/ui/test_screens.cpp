@@ -300,6 +300,21 @@ TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
     EXPECT_EQ(trimmed(3), rtrim(listRow(directoryLine("MANY", "930101", 30), 42)));
 }
 
+TEST_F(ListScreens, ResizeDuringAPromptKeepsItsTextAndRedrawsAfter) {
+    writeCatalogue(line("OLD", "A.ZIP", "1", "B", "910101", "a") +
+                   line("NEW", "B.ZIP", "1", "B", "930101", "b"));
+    // The terminal grows while "9" is typed; the prompt moves to the new last
+    // row with its text, and the list screen is drawn again in full after.
+    platform::video::resize(30, 80);
+    keys({keys::F2, '9', keys::Resize, '3', keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(messageWindow.row, 30);
+    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 1, 1, "93"));
+    EXPECT_EQ(trimmed(2), " Directory name            Newest   Files");
+    EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
+    EXPECT_EQ(trimmed(30), "");
+}
+
 TEST_F(ListScreens, MouseClicksOnTheLists) {
     struct Case {
         const char* name;
