@@ -13,8 +13,7 @@ void releaseMemory(void* block) { platform::release(block); }
 
 int16_t insertNewNode(Node** anchor, size_t size, Placement placement) {
     void* block = nullptr;
-    if (allocateMemory(&block, size) != 0) return 8;
-    std::memset(block, 0, size);
+    if (allocateMemory(&block, size) != 0) return 8;  // zero-filled
     Node* node = static_cast<Node*>(block);
     linkNode(*anchor, node, placement);
     *anchor = node;

@@ -94,11 +94,12 @@ void writeString(int row, int column, int foreground, int background, const char
         }
         return;
     }
-    for (; *text && column <= screenColumns; ++text, ++column) {
-        uint16_t* at = cell(row, column);
-        if (!at) return;
-        *at = static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(*text));
-    }
+    uint16_t* at = cell(row, column);
+    if (!at) return;
+    // The last cell video memory has: the write stops there too.
+    uint16_t* last = platform::videoMemory(videoSegment) + platform::videoMemoryCells() - 1;
+    for (; *text && column <= screenColumns && at <= last; ++text, ++column)
+        *at++ = static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(*text));
 }
 
 void setAttributes(int row, int column, int count, int foreground, int background) {

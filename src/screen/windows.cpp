@@ -1,5 +1,6 @@
 #include "screen/windows.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,23 @@ void windowPrintf(const ScreenWindow& w, int row, int column, const char* format
 }
 
 void writeLine(const ScreenWindow& w, int row, int column, const char* text) {
-    windowPrintf(w, row, 1, "%*s%-*s", column - 1, "", screenColumns - column + 1, text);
+    // What "%*s%-*s" gives with column - 1, "", screenColumns - column + 1 and
+    // the text, cut to the 255 characters of the line buffer.
+    const size_t limit = sizeof lineBuffer256 - 1;
+    size_t blanks = column > 1 ? static_cast<size_t>(column - 1) : 0;
+    size_t field = screenColumns >= column ? static_cast<size_t>(screenColumns - column + 1) : 0;
+    size_t length = std::strlen(text);
+    size_t n = 0;
+    auto put = [&](char c, size_t count) {
+        for (size_t i = 0; i < count && n < limit; ++i) lineBuffer256[n++] = c;
+    };
+    put(' ', blanks);
+    size_t copy = std::min(length, limit - n);
+    std::memcpy(lineBuffer256 + n, text, copy);
+    n += copy;
+    if (length < field) put(' ', field - length);
+    lineBuffer256[n] = 0;
+    windowWrite(w, row, 1, lineBuffer256);
 }
 
 void statusPrintf(const char* format, ...) {

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/selection.h"
@@ -45,18 +49,68 @@ bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* n
 
 // The needle byte to look for first: the one least common in catalogue text.
 uint32_t choosePivot(const char* needle, uint32_t length) {
-    static const char common[] = "etaoinsrhldcu .-_0123456789";
+    // Bytes of catalogue text from the most to the least common, both cases
+    // counted (every ".ZIP" puts z, i and p high); any other byte is rarer.
+    static const char common[] = " etaoinsr0123456789zp.,lcdhumgfybwvk/-_xjq";
     uint32_t best = 0;
     long bestRank = -1;
     for (uint32_t k = 0; k < length; ++k) {
         const char* p = std::strchr(common, needle[k]);
-        long rank = p ? p - common : 1000;
+        long rank = p && needle[k] ? p - common : 1000;
         if (rank > bestRank) {
             bestRank = rank;
             best = k;
         }
     }
     return best;
+}
+
+// Where the directory's region ends in data[0, length) and whether a
+// candidate for the pivot byte (either case) in it can start a match.
+// linesLeft counts down the line feeds still to come.
+struct ScanResult {
+    bool mayMatch;
+    bool regionEnds;
+};
+
+ScanResult scanBlock(const char* data, uint32_t length, long* linesLeft, const char* needle,
+                     uint32_t needleLength, uint32_t pivot, char lower, char upper) {
+    uint32_t at = 0;
+    auto candidate = [&](uint32_t position) {
+        return matchesAround(data, length, position, needle, needleLength, pivot);
+    };
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i lo = _mm_set1_epi8(lower);
+    const __m128i up = _mm_set1_epi8(upper);
+    for (; at + 16 <= length; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lo), _mm_cmpeq_epi8(v, up))));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        if ((hits | ends) == 0) continue;
+        // Bytes after the region's last line feed are the next directory's.
+        unsigned inRegion = 0xFFFF;
+        bool last = false;
+        for (unsigned e = ends; e != 0; e &= e - 1) {
+            if (--*linesLeft == 0) {
+                unsigned bit = static_cast<unsigned>(__builtin_ctz(e));
+                inRegion = bit == 15 ? 0xFFFF : (2u << bit) - 1;
+                last = true;
+                break;
+            }
+        }
+        for (unsigned h = hits & inRegion; h != 0; h &= h - 1)
+            if (candidate(at + static_cast<uint32_t>(__builtin_ctz(h)))) return {true, last};
+        if (last) return {false, true};
+    }
+#endif
+    for (; at < length; ++at) {
+        char c = data[at];
+        if ((c == lower || c == upper) && candidate(at)) return {true, false};
+        if (c == '\n' && --*linesLeft == 0) return {false, true};
+    }
+    return {false, false};
 }
 
 }  // namespace
@@ -69,35 +123,17 @@ bool directoryMayMatch(const DirNode* directory) {
     char lower = searchString[pivot];
     char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
     long linesLeft = directory->record.count;
+    // The directory's lines end after `count` line feeds at the latest (a
+    // long line read in pieces counts once here, more often by the loader).
     for (;;) {
         const char* data;
         uint32_t length;
         if (readTextBlock(dataStream, &data, &length) != 0) return true;
         if (length == 0) return false;
-        // The directory's lines end after `count` line feeds at the latest
-        // (a long line read in pieces counts once here, more often there).
-        uint32_t end = 0;
-        while (end < length && linesLeft > 0) {
-            const void* lf = std::memchr(data + end, '\n', length - end);
-            if (!lf) {
-                end = length;
-                break;
-            }
-            end = static_cast<uint32_t>(static_cast<const char*>(lf) - data) + 1;
-            --linesLeft;
-        }
-        for (uint32_t at = 0; at < end;) {
-            const char* a = static_cast<const char*>(std::memchr(data + at, lower, end - at));
-            const char* b = upper != lower
-                                ? static_cast<const char*>(std::memchr(data + at, upper, end - at))
-                                : nullptr;
-            const char* hit = !a ? b : (!b ? a : (a < b ? a : b));
-            if (!hit) break;
-            uint32_t position = static_cast<uint32_t>(hit - data);
-            if (matchesAround(data, length, position, searchString, needleLength, pivot)) return true;
-            at = position + 1;
-        }
-        if (linesLeft <= 0) return false;
+        ScanResult result =
+            scanBlock(data, length, &linesLeft, searchString, needleLength, pivot, lower, upper);
+        if (result.mayMatch) return true;
+        if (result.regionEnds) return false;
     }
 }
 
