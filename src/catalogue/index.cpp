@@ -46,6 +46,8 @@ void buildDirectoryIndex() {
     uint32_t pass = 0;
     char directory[25];
     char date[7];
+    char previous[64];  // raw text of the current directory's two fields
+    unsigned previousPrefix = 0;
     for (;;) {
         if (pass % 100 == 0) {
             if (drainKeys(keys::Esc)) fatalFileError(3000, IndexWrite);
@@ -63,9 +65,23 @@ void buildDirectoryIndex() {
         }
         if (line == lineBuffer && lineBuffer[0] == endOfFileMark) break;
         remaining -= length <= remaining ? length : remaining;
-        parseDirectoryAndDate(line, length, directory, date);
+        // Lines of one directory mostly begin with the same raw bytes: when
+        // this one begins with the bytes that gave the current directory's
+        // name, only its date is left to parse.
         DirNode* d = directoryHead;
-        if (!d || std::strcmp(d->record.name, directory) != 0 || d->record.count >= maximumRunLength) {
+        bool sameDirectory = d && previousPrefix != 0 && length >= previousPrefix &&
+                             std::memcmp(line, previous, previousPrefix) == 0;
+        if (sameDirectory) {
+            parseDateAfter(line, length, previousPrefix, date);
+        } else {
+            unsigned prefix = 0;
+            parseDirectoryAndDate(line, length, directory, date, &prefix);
+            previousPrefix = prefix;
+            std::memcpy(previous, line, prefix);
+            sameDirectory = d && std::strcmp(d->record.name, directory) == 0;
+        }
+        if (!sameDirectory || d->record.count >= maximumRunLength) {
+            if (sameDirectory) std::memcpy(directory, d->record.name, sizeof directory);
             int16_t result = newDirNode(&directoryHead);
             if (result != 0) failWithProgress(result, DataRead);
             d = directoryHead;

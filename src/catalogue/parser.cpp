@@ -130,12 +130,17 @@ inline long copyUnquoted(char* out, const char* line, unsigned readable, unsigne
     return n;
 }
 
-// The common case in one go: the first 64 bytes hold the seventh field's
-// end, no zero byte and no quote left open. The commas that separate fields
-// are those outside quotes: the running parity of the quotes before a comma
-// tells. False when the line is not of that kind.
-bool parseWindow(const char* line, unsigned length, char* directory, char* date) {
+// The common case in one go: 64 bytes of the line from `start` (the line's
+// start, or just after the directory's two fields) hold the date field's end,
+// no zero byte and no quote left open. The commas that separate fields are
+// those outside quotes: the running parity of the quotes before a comma
+// tells. With a directory to fill, fields 1 and 2 are copied and *prefix is
+// where field 3 begins. False when the line is not of that kind.
+bool parseWindow(const char* line, unsigned length, unsigned start, char* directory, char* date,
+                 unsigned* prefix) {
     alignas(16) char padded[64];
+    line += start;
+    length -= start;
     unsigned readable = length;
     if (length < 64) {
         // Looked at through a copy padded with blanks, which are no marks;
@@ -161,26 +166,32 @@ bool parseWindow(const char* line, unsigned length, char* directory, char* date)
     }
     if (zeros != 0) return false;
     uint64_t inside = quotes;
-    for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
+    if (inside != 0)
+        for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
     uint64_t separators = commas & ~inside;
+    // Separators: with the directory, fields 1 [0, b0), 2 (b0, b1), ...,
+    // 7 (b5, b6); without, fields 3 [0, b0), ..., 7 (b3, b4).
+    const int needed = directory ? 7 : 5;
     unsigned bounds[7];
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < needed; ++k) {
         if (separators == 0) {
-            if (length >= 64) return false;  // the seventh field goes on
+            if (length >= 64) return false;  // the date field goes on
             bounds[k] = length;
             continue;
         }
         bounds[k] = static_cast<unsigned>(__builtin_ctzll(separators));
         separators &= separators - 1;
     }
-    // Fields: 1 [0, b0), 2 (b0, b1), ..., 7 (b5, b6).
-    char joined[64];
-    long n = copyUnquoted(joined, line, readable, 0, bounds[0], 24, quotes);
-    n += copyUnquoted(joined + n, line, readable, bounds[0] + 1, bounds[1], 24 - n, quotes);
-    joined[n] = 0;
-    std::memcpy(directory, joined, 25);
+    if (directory) {
+        char joined[64];
+        long n = copyUnquoted(joined, line, readable, 0, bounds[0], 24, quotes);
+        n += copyUnquoted(joined + n, line, readable, bounds[0] + 1, bounds[1], 24 - n, quotes);
+        joined[n] = 0;
+        std::memcpy(directory, joined, 25);
+        *prefix = bounds[1] < length ? bounds[1] + 1 : 0;
+    }
     char day[48];
-    n = copyUnquoted(day, line, readable, bounds[5] + 1, bounds[6], 6, quotes);
+    long n = copyUnquoted(day, line, readable, bounds[needed - 2] + 1, bounds[needed - 1], 6, quotes);
     day[n] = 0;
     std::memcpy(date, day, 7);
     return true;
@@ -189,15 +200,29 @@ bool parseWindow(const char* line, unsigned length, char* directory, char* date)
 
 }  // namespace
 
-void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date) {
+void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date,
+                           unsigned* prefix) {
+    unsigned ignored;
+    if (!prefix) prefix = &ignored;
+    *prefix = 0;
 #ifdef __SSE2__
-    if (parseWindow(line, length, directory, date)) return;
+    if (parseWindow(line, length, 0, directory, date, prefix)) return;
 #endif
     const char* at = line;
     const char* end = line + length;
     scanField(at, end, directory, 25);
     size_t used = std::strlen(directory);
     scanField(at, end, directory + used, static_cast<int>(25 - used));
+    for (int i = 0; i < 4; ++i) scanField(at, end, nullptr, 0);
+    scanField(at, end, date, 7);
+}
+
+void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date) {
+#ifdef __SSE2__
+    if (parseWindow(line, length, prefix, nullptr, date, nullptr)) return;
+#endif
+    const char* at = line + prefix;
+    const char* end = line + length;
     for (int i = 0; i < 4; ++i) scanField(at, end, nullptr, 0);
     scanField(at, end, date, 7);
 }

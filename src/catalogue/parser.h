@@ -18,5 +18,12 @@ void parseField(char* destination, int capacity);
 void parseCatalogueLine(CatalogueRecord* record);
 // The same rules over line[0..length) (a zero byte also ends it), keeping
 // only the joined directory (25 bytes) and the date (7 bytes): what the index
-// build needs, without the fields it does not.
-void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date);
+// build needs, without the fields it does not. *prefix (may be null) is the
+// length of the raw text of the directory's two fields with the comma after
+// them, when that was found (else 0): a line that begins with the same bytes
+// has the same directory.
+void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date,
+                           unsigned* prefix = nullptr);
+// The date of a line whose first `prefix` bytes are known to be the two
+// directory fields and their comma, as parseDirectoryAndDate gives it.
+void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date);
