@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
@@ -33,6 +37,33 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     fatalFileError(code, kind);
 }
 
+// Whether the first n bytes (at most 64) of a and b agree; both may be read
+// in whole sixteen-byte pieces past n (a line from the stream, the build's
+// copy of the previous one).
+inline bool samePrefix(const char* a, const char* b, unsigned n) {
+#ifdef __SSE2__
+    for (unsigned at = 0; at < n; at += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+        if (n - at < 16) differ &= (1u << (n - at)) - 1;
+        if (differ) return false;
+    }
+    return true;
+#else
+    return std::memcmp(a, b, n) == 0;
+#endif
+}
+
+// a below b, as unsigned bytes with a leading part the lower: strcmp < 0.
+inline bool textBelow(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x != y) return x < y;
+        if (x == 0) return false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -46,7 +77,7 @@ void buildDirectoryIndex() {
     uint32_t pass = 0;
     char directory[25];
     char date[7];
-    char previous[64];  // raw text of the current directory's two fields
+    char previous[64 + 16];  // raw text of the current directory's two fields
     unsigned previousPrefix = 0;
     for (;;) {
         if (pass % 100 == 0) {
@@ -70,12 +101,12 @@ void buildDirectoryIndex() {
         // name, only its date is left to parse.
         DirNode* d = directoryHead;
         bool sameDirectory = d && previousPrefix != 0 && length >= previousPrefix &&
-                             std::memcmp(line, previous, previousPrefix) == 0;
+                             samePrefix(line, previous, previousPrefix);
         if (sameDirectory) {
-            parseDateAfter(line, length, previousPrefix, date);
+            parseDateAfter(line, length, previousPrefix, date, true);
         } else {
             unsigned prefix = 0;
-            parseDirectoryAndDate(line, length, directory, date, &prefix);
+            parseDirectoryAndDate(line, length, directory, date, &prefix, true);
             previousPrefix = prefix;
             std::memcpy(previous, line, prefix);
             sameDirectory = d && std::strcmp(d->record.name, directory) == 0;
@@ -95,7 +126,7 @@ void buildDirectoryIndex() {
             ++d->record.count;
             // A shorter date leaves the rest of the longer one behind its
             // terminator, as the index file's readers expect of a build.
-            if (std::strcmp(d->record.newest, date) < 0) std::strcpy(d->record.newest, date);
+            if (textBelow(d->record.newest, date)) std::strcpy(d->record.newest, date);
         }
     }
     if (!directoryHead) failWithProgress(3003, DataRead);

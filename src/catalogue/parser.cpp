@@ -137,12 +137,12 @@ inline long copyUnquoted(char* out, const char* line, unsigned readable, unsigne
 // tells. With a directory to fill, fields 1 and 2 are copied and *prefix is
 // where field 3 begins. False when the line is not of that kind.
 bool parseWindow(const char* line, unsigned length, unsigned start, char* directory, char* date,
-                 unsigned* prefix) {
+                 unsigned* prefix, bool readPast) {
     alignas(16) char padded[64];
     line += start;
     length -= start;
-    unsigned readable = length;
-    if (length < 64) {
+    unsigned readable = readPast ? length + 64 : length;
+    if (length < 64 && !readPast) {
         // Looked at through a copy padded with blanks, which are no marks;
         // the fields that a short line does not reach are empty.
         std::memcpy(padded, line, length);
@@ -163,6 +163,13 @@ bool parseWindow(const char* line, unsigned length, unsigned start, char* direct
         quotes |= bits(quote);
         commas |= bits(comma);
         zeros |= bits(zero);
+    }
+    if (length < 64) {
+        // Bytes past the line's end are no marks.
+        uint64_t valid = (1ULL << length) - 1;
+        quotes &= valid;
+        commas &= valid;
+        zeros &= valid;
     }
     if (zeros != 0) return false;
     uint64_t inside = quotes;
@@ -201,12 +208,12 @@ bool parseWindow(const char* line, unsigned length, unsigned start, char* direct
 }  // namespace
 
 void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date,
-                           unsigned* prefix) {
+                           unsigned* prefix, bool readPast) {
     unsigned ignored;
     if (!prefix) prefix = &ignored;
     *prefix = 0;
 #ifdef __SSE2__
-    if (parseWindow(line, length, 0, directory, date, prefix)) return;
+    if (parseWindow(line, length, 0, directory, date, prefix, readPast)) return;
 #endif
     const char* at = line;
     const char* end = line + length;
@@ -217,9 +224,57 @@ void parseDirectoryAndDate(const char* line, unsigned length, char* directory, c
     scanField(at, end, date, 7);
 }
 
-void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date) {
 #ifdef __SSE2__
-    if (parseWindow(line, length, prefix, nullptr, date, nullptr)) return;
+namespace {
+
+// The date after the directory's fields when fields 3 to 7 and the comma
+// after the date lie in the 32 bytes from `start`, which may be read: the
+// usual line, in half the work of parseWindow.
+bool parseShortWindow(const char* line, unsigned length, unsigned start, char* date) {
+    if (length < start + 32) return false;
+    const char* at = line + start;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    auto bits = [&](__m128i v) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, v)))) |
+               static_cast<uint32_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, v))))
+                   << 16;
+    };
+    uint32_t quotes = bits(_mm_set1_epi8('"'));
+    uint32_t commas = bits(_mm_set1_epi8(','));
+    uint32_t zeros = bits(_mm_setzero_si128());
+    uint32_t inside = quotes;
+    if (inside != 0)
+        for (int shift = 1; shift < 32; shift <<= 1) inside ^= inside << shift;
+    uint32_t separators = commas & ~inside;
+    unsigned bounds[5];
+    for (int k = 0; k < 5; ++k) {
+        if (separators == 0) return false;
+        bounds[k] = static_cast<unsigned>(__builtin_ctz(separators));
+        separators &= separators - 1;
+    }
+    // No zero byte before the date's end: the line goes on past it.
+    if (zeros & ((2u << bounds[4]) - 1)) return false;
+    unsigned from = bounds[3] + 1, to = bounds[4];
+    if (to - from == 6 && (quotes & (0x3Fu << from)) == 0) {
+        std::memcpy(date, at + from, 6);  // the usual YYMMDD
+        date[6] = 0;
+        return true;
+    }
+    long n = 0;
+    for (unsigned i = from; i < to && n < 6; ++i)
+        if (at[i] != '"') date[n++] = at[i];
+    date[n] = 0;
+    return true;
+}
+
+}  // namespace
+#endif
+
+void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date, bool readPast) {
+#ifdef __SSE2__
+    if (parseShortWindow(line, length, prefix, date)) return;
+    if (parseWindow(line, length, prefix, nullptr, date, nullptr, readPast)) return;
 #endif
     const char* at = line + prefix;
     const char* end = line + length;

@@ -21,9 +21,12 @@ void parseCatalogueLine(CatalogueRecord* record);
 // build needs, without the fields it does not. *prefix (may be null) is the
 // length of the raw text of the directory's two fields with the comma after
 // them, when that was found (else 0): a line that begins with the same bytes
-// has the same directory.
+// has the same directory. readPast: the 64 bytes after the line's end may be
+// read (a line from readTextLineView, or one in lineBuffer, from which at
+// most 160 bytes are read).
 void parseDirectoryAndDate(const char* line, unsigned length, char* directory, char* date,
-                           unsigned* prefix = nullptr);
+                           unsigned* prefix = nullptr, bool readPast = false);
 // The date of a line whose first `prefix` bytes are known to be the two
 // directory fields and their comma, as parseDirectoryAndDate gives it.
-void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date);
+void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date,
+                    bool readPast = false);

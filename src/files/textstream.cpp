@@ -26,32 +26,6 @@ int16_t finish(uint16_t error) {
     return ioStatus;
 }
 
-// The first byte at or after `from` that a line reader must look at: a line
-// feed, a carriage return, a zero byte or byte 26; `end` when there is none.
-// Sixteen bytes at a time where the machine allows.
-inline bool isSpecial(char c) { return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark; }
-
-uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
-    uint32_t at = from;
-#ifdef __SSE2__
-    // Every special byte is below 32: find those first (two operations per
-    // sixteen bytes), then look at the few that are.
-    const __m128i limit = _mm_set1_epi8(31);
-    for (; at + 16 <= end; at += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
-        while (mask != 0) {
-            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
-            if (isSpecial(buffer[hit])) return hit;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; at < end; ++at)
-        if (isSpecial(buffer[at])) return at;
-    return end;
-}
-
 // Moves unread bytes to the front and reads more. False when nothing new came.
 bool refill(TextStream* stream) {
     if (stream->atEnd) return false;
@@ -120,7 +94,7 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode, 
             }
         }
         stream = new (std::nothrow) TextStream;
-        char* buffer = stream ? static_cast<char*>(std::malloc(size)) : nullptr;
+        char* buffer = stream ? static_cast<char*>(std::malloc(size + readSlack)) : nullptr;
         if (!buffer) {
             delete stream;
             stream = nullptr;
@@ -185,8 +159,8 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
     return ioStatus;
 }
 
-int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
-                         unsigned capacity) {
+int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                             unsigned capacity) {
     ioStatus = 0;
     if (stream->start == stream->end) refill(stream);
     if (ioStatus != 0) {
@@ -197,26 +171,9 @@ int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length
         *length = 0;
         return ioStatus;
     }
-    if (stream->start < stream->end) {
-        // A line that ends in LF or CR LF within the buffer and holds no
-        // other carriage return, no zero byte (which ends readTextLine's
-        // line early) and no byte 26 is given as it stands.
-        const char* b = stream->buffer;
-        uint32_t special = firstSpecial(b, stream->start, stream->end);
-        uint32_t contentEnd = special;
-        uint32_t next = 0;
-        if (special < stream->end && b[special] == '\n') {
-            next = special + 1;
-        } else if (special + 1 < stream->end && b[special] == '\r' && b[special + 1] == '\n') {
-            next = special + 2;
-        }
-        if (next != 0 && contentEnd - stream->start <= capacity - 1) {
-            *line = b + stream->start;
-            *length = contentEnd - stream->start;
-            stream->start = next;
-            return 0;
-        }
-    }
+    if (stream->start < stream->end &&
+        textstream_detail::textLineInBuffer(stream, line, length, capacity))
+        return 0;
     int16_t status = readTextLine(stream, fallback, capacity);
     *line = fallback;
     *length = fallback[0] == endOfFileMark ? 0 : static_cast<unsigned>(std::strlen(fallback));
@@ -232,7 +189,6 @@ int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     return ioStatus;
 }
 
-uint64_t textStreamPosition(const TextStream* stream) { return stream->filePos + stream->start; }
 
 int16_t seekTextStream(TextStream* stream, uint32_t offset) {
     ioStatus = 0;
@@ -277,7 +233,7 @@ bool reserve(TextStream* stream, uint32_t n) {
     ioStatus = saved;
     if (stream->end + n <= stream->capacity) return true;
     uint32_t size = std::max(stream->capacity * 2, stream->end + n);
-    char* grown = static_cast<char*>(std::realloc(stream->buffer, size));
+    char* grown = static_cast<char*>(std::realloc(stream->buffer, size + readSlack));
     if (!grown) return false;
     stream->buffer = grown;
     stream->capacity = size;

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "files/fileservices.h"
+
 struct TextStream {
     int16_t handle = -1;
     uint8_t mode = 0;           // 0 read, 1 write, 2 append
@@ -21,6 +27,10 @@ struct TextStream {
 constexpr uint8_t textRead = 0;    // the file must exist
 constexpr uint8_t textWrite = 1;   // created, or emptied if it exists
 constexpr uint8_t textAppend = 2;  // created if it does not exist
+
+// Bytes allocated after a stream's buffer: a line that readTextLineView gives
+// may be read this far past its end (what those bytes hold means nothing).
+constexpr uint32_t readSlack = 64;
 
 // The byte readTextLine puts first in the buffer when no line could be read.
 constexpr char endOfFileMark = 26;
@@ -42,8 +52,70 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
 // the stream's buffer, *length excludes the line end. Falls back to
 // readTextLine into fallback (capacity bytes) for lines that need it. Same
 // pieces, same statuses and the same end mark as readTextLine.
-int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
-                         unsigned capacity);
+inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length,
+                                char* fallback, unsigned capacity);
+
+// The out-of-line part of readTextLineView.
+int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                             unsigned capacity);
+
+namespace textstream_detail {
+
+inline bool isSpecial(char c) { return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark; }
+
+// The first byte at or after `from` that a line reader must look at: a line
+// feed, a carriage return, a zero byte or byte 26; `end` when there is none.
+inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
+    uint32_t at = from;
+#ifdef __SSE2__
+    // Every special byte is below 32: find those first (two operations per
+    // sixteen bytes), then look at the few that are.
+    const __m128i limit = _mm_set1_epi8(31);
+    for (; at + 16 <= end; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+        while (mask != 0) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
+            if (isSpecial(buffer[hit])) return hit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at < end; ++at)
+        if (isSpecial(buffer[at])) return at;
+    return end;
+}
+
+// A line that ends in LF or CR LF within the buffer and holds no other
+// carriage return, no zero byte (which ends readTextLine's line early) and
+// no byte 26 is given as it stands.
+inline bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length,
+                             unsigned capacity) {
+    const char* b = stream->buffer;
+    uint32_t special = firstSpecial(b, stream->start, stream->end);
+    uint32_t next = 0;
+    if (special < stream->end && b[special] == '\n')
+        next = special + 1;
+    else if (special + 1 < stream->end && b[special] == '\r' && b[special + 1] == '\n')
+        next = special + 2;
+    if (next == 0 || special - stream->start > capacity - 1) return false;
+    *line = b + stream->start;
+    *length = special - stream->start;
+    stream->start = next;
+    return true;
+}
+
+}  // namespace textstream_detail
+
+inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length,
+                                char* fallback, unsigned capacity) {
+    if (stream->start < stream->end &&
+        textstream_detail::textLineInBuffer(stream, line, length, capacity)) {
+        ioStatus = 0;
+        return 0;
+    }
+    return readTextLineViewSlow(stream, line, length, fallback, capacity);
+}
 
 // The next raw bytes as they stand in the file (carriage returns and byte
 // 26 included): *data points into the stream's buffer, at most the bytes
@@ -51,7 +123,7 @@ int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
 
 // File offset of the next byte a read would return.
-uint64_t textStreamPosition(const TextStream* stream);
+inline uint64_t textStreamPosition(const TextStream* stream) { return stream->filePos + stream->start; }
 
 // Positions at offset from the start of the file; beyond the end is no
 // error (the next read reports the end). 804 when the seek is refused.
