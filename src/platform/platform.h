@@ -83,8 +83,6 @@ uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done
 uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_t* done);
 // Positions at offset bytes from the start of the file.
 uint16_t seekHandle(int16_t handle, uint32_t offset);
-// Size of the open file in bytes (64-bit: the caller decides what fits).
-uint16_t handleSize(int16_t handle, uint64_t* size);
 // DOS device information word (function 4400h): bit 7 set for a device,
 // bits 0 and 1 for console input and output.
 uint16_t deviceInfo(int16_t handle, uint16_t* info);

@@ -213,9 +213,7 @@ TEST_F(FilesPosix, CreatesWritesReadsAndAppends) {
     uint32_t done = 0;
     ASSERT_EQ(writeHandle(handle, "hello world", 11, &done), 0);
     EXPECT_EQ(done, 11u);
-    uint64_t size = 0;
-    EXPECT_EQ(handleSize(handle, &size), 0);
-    EXPECT_EQ(size, 11u);
+    EXPECT_EQ(fs::file_size("arc/NEW.TXT"), 11u);
     uint16_t info = 0xFFFF;
     EXPECT_EQ(deviceInfo(handle, &info), 0);
     EXPECT_EQ(info, 0);
@@ -245,8 +243,7 @@ TEST_F(FilesPosix, CreatesWritesReadsAndAppends) {
     EXPECT_EQ(closeHandle(handle), 0);
 
     ASSERT_EQ(createHandle("ARC\\NEW.TXT", 0, &handle), 0);  // truncates
-    EXPECT_EQ(handleSize(handle, &size), 0);
-    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(fs::file_size("arc/NEW.TXT"), 0u);
     EXPECT_EQ(closeHandle(handle), 0);
     EXPECT_EQ(deleteFile("ARC\\NEW.TXT"), 0);
     EXPECT_FALSE(fs::exists("arc/NEW.TXT"));

@@ -614,17 +614,6 @@ uint16_t seekHandle(int16_t handle, uint32_t offset) {
     return 0;
 }
 
-uint16_t handleSize(int16_t handle, uint64_t* size) {
-    *size = 0;
-#ifdef PELDRA_FAULT_INJECTION
-    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
-#endif
-    struct stat info;
-    if (fstat(handle, &info) != 0) return fail(errno);
-    *size = static_cast<uint64_t>(info.st_size);
-    return 0;
-}
-
 uint16_t deviceInfo(int16_t handle, uint16_t* info) {
     *info = 0;
 #ifdef PELDRA_FAULT_INJECTION
