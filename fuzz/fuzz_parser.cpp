@@ -16,8 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     formatFileLine(&node);
     if (std::strlen(node.textBuffer) != 79) std::abort();
     char directory[25], date[7];
-    parseDirectoryAndDate(reinterpret_cast<const char*>(data), static_cast<unsigned>(n), directory, date);
+    unsigned prefix = 0;
+    const char* raw = reinterpret_cast<const char*>(data);
+    parseDirectoryAndDate(raw, static_cast<unsigned>(n), directory, date, &prefix);
     if (std::strcmp(directory, node.record.directory) != 0 || std::strcmp(date, node.record.date) != 0)
         std::abort();
+    // The date alone, after the directory's raw fields, as the build takes it
+    // for the following lines of a directory.
+    if (prefix > 0) {
+        char again[7];
+        parseDateAfter(raw, static_cast<unsigned>(n), prefix, again);
+        if (std::strcmp(again, date) != 0) std::abort();
+    }
     return 0;
 }
