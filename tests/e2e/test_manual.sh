@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The manual page renders without warnings, it and --help name every key and
+# its alternatives, and cmake --install puts the program and the page in place.
+set -u
+bin=$1
+src=$2
+page=$src/doc/peldra.1
+fail() { echo "FAIL: $*"; exit 1; }
+
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+fi
+if command -v man >/dev/null; then
+  text=$(MANWIDTH=80 man -l "$page" 2>/tmp/peldra-man-$$.err)
+  errors=$(cat /tmp/peldra-man-$$.err); rm -f /tmp/peldra-man-$$.err
+  [ -z "$errors" ] || fail "man -l complains: $errors"
+else
+  text=$(cat "$page")
+fi
+help=$("$bin" --help) || fail "--help did not exit 0"
+
+# Every key of the two list screens, and the alternatives.
+for key in F1 F2 F5 F6 F7 F8 F9 F10 ENTER ESC PgUp PgDn Home End Alt-1 Alt-0 Alt-n Alt-p \
+           Alt-PgUp Alt-PgDn Ctrl-PgUp Ctrl-PgDn Ctrl-L PELSRC PELNDX PELCFG PELDRA NOMOUSE; do
+  grep -q -- "$key" <<<"$help" || fail "--help does not name $key"
+  grep -q -- "$key" <<<"$text" || grep -q -- "${key//-/\\\\-}" "$page" || fail "the manual page does not name $key"
+done
+
+# Installing into a scratch prefix.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if cmake --install "$(dirname "$bin")" --prefix "$work" >/dev/null 2>&1; then
+  [ -x "$work/bin/peldra" ] || fail "cmake --install did not install bin/peldra"
+  [ -f "$work/share/man/man1/peldra.1" ] || fail "cmake --install did not install the manual page"
+else
+  fail "cmake --install failed"
+fi
+echo "manual: ok"
