@@ -61,12 +61,25 @@ not_shows "Usage" || fail "-- --help printed the usage instead of taking --help 
 expect_stty_restored
 ok "-- --help takes --help as the data file"
 
-step "60x20 terminal"
-E2E_REDIRECT="2>err" E2E_SIZE="60 20" run_peldra cat.txt
-wait_exit
-[ "$(exit_status)" != 0 ] || fail "exit status 0 on a 60x20 terminal, expected non-zero"
-[ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "expected one line on standard error on a 60x20 terminal, got: $(cat "$WORK/err")"
-grep -q "80x24" "$WORK/err" || fail "the message does not name the 80x24 minimum: $(cat "$WORK/err")"
+for size in "60 20" "10 3"; do
+    step "${size/ /x} terminal"
+    E2E_REDIRECT="2>err" E2E_SIZE="$size" run_peldra cat.txt
+    wait_exit
+    [ "$(exit_status)" != 0 ] || fail "exit status 0 on a ${size/ /x} terminal, expected non-zero"
+    [ "$(wc -l <"$WORK/err")" -eq 1 ] || fail "expected one line on standard error on a ${size/ /x} terminal, got: $(cat "$WORK/err")"
+    grep -q "80x24" "$WORK/err" || fail "the message does not name the 80x24 minimum: $(cat "$WORK/err")"
+    expect_stty_restored
+    ok "${size/ /x} terminal refused: $(cat "$WORK/err") (exit $(exit_status))"
+done
+
+step "300x100 terminal"
+E2E_SIZE="300 100" run_peldra cat.txt
+expect_row 1 "PELDRA 2.2"
+expect_row 99 "F1-Help"
+keys Enter
+expect_row 2 "File name"
+keys F10
+expect_exit 0
 expect_stty_restored
-ok "60x20 terminal refused: $(cat "$WORK/err") (exit $(exit_status))"
+ok "300x100 terminal: the legend on row 99, browsing works"
 exit 0
