@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,26 +31,15 @@
 #include "ui/log.h"
 #include "ui/screens.h"
 
+#include "hardening/harness.h"
+
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
 namespace faults = platform::faults;
 
 namespace {
 
-using KeySeq = std::vector<uint16_t>;
-
-KeySeq operator+(KeySeq a, const KeySeq& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-KeySeq typed(const std::string& text) {
-    KeySeq keys;
-    for (unsigned char c : text) keys.push_back(c);
-    return keys;
-}
-
-KeySeq repeated(uint16_t key, int times) { return KeySeq(static_cast<size_t>(times), key); }
+using namespace harness;
 
 // A catalogue line of exactly `width` bytes, CR LF included.
 std::string fixedLine(const std::string& directory, const std::string& file, size_t width) {
@@ -73,143 +59,15 @@ std::string directoryRun(const std::string& directory, int lines, size_t width) 
     return text;
 }
 
-void releaseRecall(Node** recall) {
-    Node* node = firstNode(*recall);
-    while (node) removeStringNode(&node);
-    *recall = nullptr;
-}
-
-// What the program holds between runs and never releases itself.
-void releaseProgramState() {
-    if (DirNode* d = directoryHead) {
-        while (d->masterPrev) d = d->masterPrev;
-        while (d) {
-            DirNode* next = d->masterNext;
-            platform::release(d);
-            d = next;
-        }
-    }
-    directoryHead = nullptr;
-    freeFileChain(&fileHead);
-    if (dataStream) closeTextStream(&dataStream);
-    if (logStream) closeTextStream(&logStream);
-    dataStream = logStream = nullptr;
-    releaseRecall(&dateRecall);
-    releaseRecall(&findRecall);
-    releaseRecall(&logRecall);
-    directoryView = ListView();
-    fileView = ListView();
-}
-
-void resetProgramGlobals() {
-    statusCode = 0;
-    ioStatus = 0;
-    selectionDate[0] = previousSelectionDate[0] = searchString[0] = 0;
-    indexFileIncomplete = false;
-    colorElementIndex = 0;
-    std::memcpy(colorConfig.signature, "PELCFG01", 8);
-    for (int e = 0; e < screenElementCount; ++e) {
-        colorConfig.colors[e][0] = screenElements[e].foreground;
-        colorConfig.colors[e][1] = screenElements[e].background;
-    }
-}
-
-enum class Ended { Exit, WaitingForKey, Returned };
-
-struct Outcome {
-    Ended how;
-    int code;
-};
-
-Outcome caught(const std::function<void()>& code) {
-    try {
-        code();
-    } catch (const headless::ProgramExit& exit) {
-        return {Ended::Exit, exit.code};
-    } catch (const headless::KeysExhausted&) {
-        return {Ended::WaitingForKey, 0};
-    }
-    return {Ended::Returned, 0};
-}
-
-std::string screenRow(int row) { return headless::rowText(row); }
-std::string messageLine() { return screenRow(headless::rows()); }
-
-// The list row under the highlight bar, without the blank before the text.
-std::string highlightedText() {
-    uint8_t bar = static_cast<uint8_t>(colorConfig.colors[ListHighlight][1] << 4 |
-                                       colorConfig.colors[ListHighlight][0]);
-    for (int row = 3; row <= headless::rows() - 2; ++row)
-        if (headless::attributeAt(row, 1) == bar) return screenRow(row).substr(1);
-    return "";
-}
-
 std::string countAndCurrent(long count, long current) {
     char text[64];
     std::snprintf(text, sizeof text, "Count: %-5ld  Current: %-5ld", count, current);
     return text;
 }
 
-class HardeningEdges : public ::testing::Test {
+class HardeningEdges : public ProgramRun {
 protected:
-    void SetUp() override {
-        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG"}) unsetenv(name);
-        faults::clear();
-        std::random_device random;
-        const char letters[] = "abcdefghijklmnopqrstuvwxyz";
-        do {
-            std::string name = "/tmp/he";
-            for (int i = 0; i < 6; ++i) name += letters[random() % 26];
-            root_ = name;
-        } while (!fs::create_directory(root_));
-        data_ = root_ + "/CAT.TXT";
-        index_ = root_ + "/CAT.X";
-        config_ = root_ + "/PELDRA.CON";
-    }
-    void TearDown() override {
-        faults::clear();
-        releaseProgramState();
-        resetProgramGlobals();
-        headless::reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    static std::string upper(std::string text) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return text;
-    }
-
-    // One start of the program with the keys queued; `before` runs once the
-    // state is reset, right before the start.
-    Outcome run(const KeySeq& keys, const std::function<void()>& before = nullptr) {
-        faults::clear();
-        releaseProgramState();
-        resetProgramGlobals();
-        headless::reset();
-        if (before) before();
-        for (uint16_t key : keys) headless::pushKeys({key});
-        std::string data = upper(data_), index = upper(index_), config = upper(config_);
-        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str(), nullptr};
-        return caught([&] { runMainSequence(4, argv); });
-    }
-
-    // Goes on with a screen loop that a run left waiting for a key.
-    static Outcome resume(void (*screen)(), const KeySeq& keys) {
-        for (uint16_t key : keys) headless::pushKeys({key});
-        return caught(screen);
-    }
-
-    void write(const std::string& path, const std::string& content) {
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string root_, data_, index_, config_;
+    HardeningEdges() : ProgramRun("he") {}
 };
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 // Process services shared by both backends: the environment and the heap.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,12 +27,40 @@ uint32_t freeMemory() {
     return static_cast<uint32_t>(bytes > most ? most : bytes);
 }
 
+namespace {
+
+// The heap grows in steps this large, and each step is offered to the kernel
+// for huge pages: a catalogue's directory nodes (tens of megabytes, one block
+// each) then fault in a few large pages instead of thousands of small ones.
+constexpr size_t heapStep = 32u << 20;
+constexpr uintptr_t hugePage = 2u << 20;
+uintptr_t adviseHeapFrom = 0;  // the heap's end when last advised
+
+void adviseHeap(const void* block) {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        mallopt(M_TOP_PAD, static_cast<int>(heapStep));
+        adviseHeapFrom = reinterpret_cast<uintptr_t>(block);
+    }
+    // sbrk(0) reads the break the library keeps: no system call.
+    uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (end <= adviseHeapFrom + hugePage) return;
+    uintptr_t from = (adviseHeapFrom + hugePage - 1) & ~(hugePage - 1);
+    if (from < end) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+    adviseHeapFrom = end;
+}
+
+}  // namespace
+
 void* allocate(size_t size) {
 #ifdef PELDRA_FAULT_INJECTION
     if (faults::strike(faults::Kind::Allocate, nullptr, nullptr)) return nullptr;
 #endif
     // A zero-sized request still gets a block of its own, as on DOS.
-    return std::calloc(size ? size : 1, 1);
+    void* block = std::calloc(size ? size : 1, 1);
+    if (block) adviseHeap(block);
+    return block;
 }
 
 void release(void* block) {
