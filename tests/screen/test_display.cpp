@@ -1,0 +1,161 @@
+// Display detection against a scripted video BIOS, and the cell operations
+// on both output paths: clipping, attributes, scrolling, the cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/headless.h"
+#include "screen/display.h"
+
+namespace headless = platform::headless;
+
+namespace {
+
+TEST(DisplayDetection, ClassRowsAndVideoMemoryFromTheBios) {
+    struct Case {
+        const char* name;
+        headless::Adapter adapter;
+        int16_t displayClass;
+        int16_t rows;
+        uint16_t segment;
+    };
+    auto adapter = [](bool dcc, uint8_t code, bool ega, uint8_t monitor, uint8_t mode, uint8_t rows) {
+        headless::Adapter a;
+        a.displayCombination = dcc;
+        a.displayCode = code;
+        a.egaInformation = ega;
+        a.egaMonitor = monitor;
+        a.mode = mode;
+        a.rows = rows;
+        return a;
+    };
+    const Case cases[] = {
+        {"VgaAt50Rows", adapter(true, 0x08, true, 0, 3, 50), Vga, 50, 0xB800},
+        {"EgaByCombination", adapter(true, 0x04, true, 0, 3, 43), Ega, 43, 0xB800},
+        {"Mcga", adapter(true, 0x0B, true, 0, 3, 25), Mcga, 25, 0xB800},
+        {"CgaByCombination", adapter(true, 0x02, true, 0, 3, 50), Cga, 25, 0xB800},
+        {"Code0ChInMode3", adapter(true, 0x0C, true, 0, 3, 50), Cga, 25, 0xB800},
+        {"Code0ChInMode7", adapter(true, 0x0C, true, 0, 7, 50), Other, 25, 0xB000},
+        {"NoAnswerInMode3", adapter(false, 0, false, 0, 3, 50), Cga, 25, 0xB800},
+        {"NoAnswerInMode7", adapter(false, 0, false, 0, 7, 50), Other, 25, 0xB000},
+        {"EgaInformationColour", adapter(false, 0, true, 0, 3, 43), Ega, 43, 0xB800},
+        {"EgaInformationMono", adapter(false, 0, true, 1, 7, 43), Other, 25, 0xB000},
+        {"GraphicsMode", adapter(true, 0x08, true, 0, 13, 25), Vga, 25, 0xA000},
+        {"Mode12", adapter(true, 0x08, true, 0, 12, 25), Vga, 25, 0xB800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset(c.adapter);
+        detectDisplay();
+        EXPECT_EQ(displayClass, c.displayClass);
+        EXPECT_EQ(screenRows, c.rows);
+        EXPECT_EQ(screenColumns, 80);
+        EXPECT_EQ(videoSegment, c.segment);
+    }
+}
+
+TEST(DisplayDetection, ColoursUnderTheCursor) {
+    headless::Adapter a;
+    a.startAttribute = 0x1E;
+    headless::reset(a);
+    detectDisplay();
+    EXPECT_EQ(savedForeground, 14);
+    EXPECT_EQ(savedBackground, 1);
+}
+
+// Both output paths: the video memory path writes cells and leaves the
+// cursor, the BIOS path ("SNOW", class Cga) leaves it on the last cell.
+class CellOutput : public ::testing::TestWithParam<int16_t> {
+protected:
+    void SetUp() override {
+        headless::reset();
+        detectDisplay();
+        displayClass = GetParam();
+        setCursor(1, 1);
+    }
+};
+
+TEST_P(CellOutput, WritesClipsAndColours) {
+    long before = headless::biosCalls();
+    writeString(2, 3, 14, 1, "abc");
+    EXPECT_EQ(headless::rowText(2).substr(0, 6), "  abc ");
+    EXPECT_EQ(headless::attributeAt(2, 3), 0x1E);
+    EXPECT_EQ(headless::attributeAt(2, 6), 0x07);
+    if (displayClass == Cga) {
+        EXPECT_GT(headless::biosCalls(), before);
+        EXPECT_EQ(headless::cursorRow(), 2);
+        EXPECT_EQ(headless::cursorColumn(), 5);
+    } else {
+        EXPECT_EQ(headless::biosCalls(), before);
+        EXPECT_EQ(headless::cursorRow(), 1);
+        EXPECT_EQ(headless::cursorColumn(), 1);
+    }
+    // The right edge: only the first character in the last column; nothing
+    // right of it, nothing on the next row.
+    writeString(3, 80, 7, 0, "XYZ");
+    EXPECT_EQ(headless::characterAt(3, 80), 'X');
+    EXPECT_EQ(headless::characterAt(4, 1), ' ');
+    std::string rows = headless::rowText(25);
+    writeString(3, 81, 7, 0, "Q");
+    writeString(26, 1, 7, 0, "below");
+    EXPECT_EQ(headless::rowText(3).find('Q'), std::string::npos);
+    EXPECT_EQ(headless::rowText(25), rows);
+}
+
+TEST_P(CellOutput, RecoloursWithinTheRow) {
+    writeString(5, 1, 7, 0, "keep these");
+    setAttributes(5, 76, 20, 15, 4);
+    EXPECT_EQ(headless::attributeAt(5, 75), 0x07);
+    EXPECT_EQ(headless::attributeAt(5, 76), 0x4F);
+    EXPECT_EQ(headless::attributeAt(5, 80), 0x4F);
+    EXPECT_EQ(headless::attributeAt(6, 1), 0x07);
+    EXPECT_EQ(headless::rowText(5).substr(0, 10), "keep these");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, CellOutput, ::testing::Values(Vga, Cga),
+                         [](const auto& info) { return info.param == Cga ? "Bios" : "VideoMemory"; });
+
+TEST(ScrollRect, LinesOutsideTheHeightBlank) {
+    struct Case {
+        const char* name;
+        int lines;
+        bool up;
+        const char* rows[3];
+    } cases[] = {
+        {"UpOne", 1, true, {"2", "3", " "}},
+        {"DownOne", 1, false, {" ", "1", "2"}},
+        {"Height", 3, true, {" ", " ", " "}},
+        {"MoreThanHeight", 7, true, {" ", " ", " "}},
+        {"Negative", -1, true, {" ", " ", " "}},
+        {"Zero", 0, true, {" ", " ", " "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        detectDisplay();
+        writeString(4, 1, 7, 0, "1");
+        writeString(5, 1, 7, 0, "2");
+        writeString(6, 1, 7, 0, "3");
+        writeString(7, 1, 7, 0, "4");
+        scrollRect(4, 1, 6, 80, 2, 1, c.lines, c.up);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(headless::rowText(4 + i).substr(0, 1), c.rows[i]) << i;
+        EXPECT_EQ(headless::rowText(7).substr(0, 1), "4");  // outside the rectangle
+        if (std::string(c.rows[2]) == " ") {
+            EXPECT_EQ(headless::attributeAt(6, 1), 0x12);  // blanks in the fill colours
+        }
+    }
+}
+
+TEST(Cursor, ShapeBitHidesAndShows) {
+    headless::reset();
+    detectDisplay();
+    showCursor(false);
+    EXPECT_EQ(isCursorVisible(), 0);
+    EXPECT_FALSE(headless::cursorVisible());
+    showCursor(true);
+    EXPECT_EQ(isCursorVisible(), 1);
+    fillCells(25, 1, 7, 0, 80, '-');
+    EXPECT_EQ(headless::rowText(25), std::string(80, '-'));
+}
+
+}  // namespace
