@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/index.h"
+#include "common/chains.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
@@ -105,14 +106,7 @@ protected:
     // Releases what a start-up left behind: the chain, the index handle and
     // the data stream (the run-time would close them at the exit).
     void endRun() {
-        DirNode* d = directoryHead;
-        while (d && d->masterPrev) d = d->masterPrev;
-        while (d) {
-            DirNode* next = d->masterNext;
-            platform::release(d);
-            d = next;
-        }
-        directoryHead = nullptr;
+        releaseDirectoryChain();
         if (indexHandle >= 0) closeFile(indexHandle);
         indexHandle = -1;
         if (dataStream) closeTextStream(&dataStream);

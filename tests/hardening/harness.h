@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/chains.h"
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
@@ -69,15 +70,7 @@ inline void releaseRecall(Node** recall) {
 // What the program holds between runs and never releases itself: its
 // directory chain, the installed file list, the streams and the recall lists.
 inline void releaseProgramState() {
-    if (DirNode* d = directoryHead) {
-        while (d->masterPrev) d = d->masterPrev;
-        while (d) {
-            DirNode* next = d->masterNext;
-            platform::release(d);
-            d = next;
-        }
-    }
-    directoryHead = nullptr;
+    releaseDirectoryChain();
     freeFileChain(&fileHead);
     if (dataStream) closeTextStream(&dataStream);
     if (logStream) closeTextStream(&logStream);

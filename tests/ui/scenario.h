@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/index.h"
+#include "common/chains.h"
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
@@ -212,14 +213,7 @@ protected:
             }
         }
         if (dataStream) closeTextStream(&dataStream);
-        DirNode* d = directoryHead;
-        while (d && d->masterPrev) d = d->masterPrev;
-        while (d) {
-            DirNode* next = d->masterNext;
-            platform::release(d);
-            d = next;
-        }
-        directoryHead = nullptr;
+        releaseDirectoryChain();
         freeFileChain(&fileHead);
         for (Node** recall : {&dateRecall, &findRecall, &logRecall}) {
             Node* n = firstNode(*recall);
