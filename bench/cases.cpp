@@ -84,10 +84,9 @@ void indexBuild(benchmark::State& state) {
     if (buildMemory.measured) {
         state.counters["peak_rss_growth_KB"] = static_cast<double>(buildMemory.growthKilobytes);
         state.counters["bytes_per_directory"] =
-            buildMemory.directories > 0
-                ? static_cast<double>(buildMemory.growthKilobytes) * 1024.0 /
-                      static_cast<double>(buildMemory.directories)
-                : 0.0;
+            buildMemory.directories > 0 ? static_cast<double>(buildMemory.growthKilobytes) *
+                                              1024.0 / static_cast<double>(buildMemory.directories)
+                                        : 0.0;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(catalogue.bytes));
@@ -127,7 +126,8 @@ void openDirectoryList(benchmark::State& state) {
             chosen = d;
     // Each open starts with the stream's buffer somewhere else in the file,
     // as after browsing other directories: the lines are read afresh.
-    uint32_t elsewhere = chosen->record.offset >= (8u << 20) ? 0 : chosen->record.offset + (8u << 20);
+    uint32_t elsewhere =
+        chosen->record.offset >= (8u << 20) ? 0 : chosen->record.offset + (8u << 20);
     for (auto _ : state) {
         state.PauseTiming();
         const char* data;
@@ -151,9 +151,10 @@ void openDirectoryList(benchmark::State& state) {
 
 void grepNothing(benchmark::State& state) {
     std::string output;
-    timeCommand(state,
-                std::string("LC_ALL=C grep -c -i -F ") + absentText + " " + shellQuoted(catalogue.hostPath),
-                &output);
+    timeCommand(
+        state,
+        std::string("LC_ALL=C grep -c -i -F ") + absentText + " " + shellQuoted(catalogue.hostPath),
+        &output);
     state.counters["matches"] = std::strtod(output.c_str(), nullptr);
 }
 
@@ -178,11 +179,14 @@ void findNothing(benchmark::State& state) {
 }  // namespace
 
 void registerCases() {
-    using benchmark::RegisterBenchmark;
     using benchmark::kMillisecond;
+    using benchmark::RegisterBenchmark;
     RegisterBenchmark(wcName, wcLines)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);
     RegisterBenchmark(buildName, indexBuild)->UseRealTime()->Unit(kMillisecond)->Iterations(5);
-    RegisterBenchmark(startupName, startupWithIndex)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);
+    RegisterBenchmark(startupName, startupWithIndex)
+        ->UseRealTime()
+        ->Unit(kMillisecond)
+        ->MinTime(2.0);
     RegisterBenchmark(openName, openDirectoryList)->UseRealTime()->Unit(benchmark::kMicrosecond);
     RegisterBenchmark(grepName, grepNothing)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);
     RegisterBenchmark(findName, findNothing)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);

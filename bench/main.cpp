@@ -100,10 +100,10 @@ void printSummary(const SummaryReporter& reporter) {
     auto ms = [](const Figure* f) { return f->realSeconds * 1e3; };
     auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
 
-    std::printf("\nSummary: %s, %.1f MB, %llu lines, %ld directories (real time, warm page cache)\n",
-                bench::catalogue.hostPath.c_str(), static_cast<double>(bench::catalogue.bytes) / 1e6,
-                static_cast<unsigned long long>(bench::catalogue.lines),
-                bench::buildMemory.directories);
+    std::printf(
+        "\nSummary: %s, %.1f MB, %llu lines, %ld directories (real time, warm page cache)\n",
+        bench::catalogue.hostPath.c_str(), static_cast<double>(bench::catalogue.bytes) / 1e6,
+        static_cast<unsigned long long>(bench::catalogue.lines), bench::buildMemory.directories);
     if (wc) std::printf("  wc -l                         %9.1f ms\n", ms(wc));
     if (build) {
         std::printf("  a. index build                %9.1f ms", ms(build));
@@ -122,19 +122,22 @@ void printSummary(const SummaryReporter& reporter) {
     if (startup) {
         std::printf("  b. start-up, valid index      %9.2f ms", ms(startup));
         if (wc)
-            std::printf("   1/%.1f of wc -l (target <= 1/10: %s)", wc->realSeconds / startup->realSeconds,
+            std::printf("   1/%.1f of wc -l (target <= 1/10: %s)",
+                        wc->realSeconds / startup->realSeconds,
                         verdict(startup->realSeconds * 10 <= wc->realSeconds));
         std::printf("\n");
     }
     if (open)
-        std::printf("  c. open %4.0f-line directory   %9.1f us CPU (%.1f us real)   (target < 1000: %s)\n",
-                    counter(open, "lines"), open->cpuSeconds * 1e6, open->realSeconds * 1e6,
-                    verdict(open->cpuSeconds < 1e-3));
+        std::printf(
+            "  c. open %4.0f-line directory   %9.1f us CPU (%.1f us real)   (target < 1000: %s)\n",
+            counter(open, "lines"), open->cpuSeconds * 1e6, open->realSeconds * 1e6,
+            verdict(open->cpuSeconds < 1e-3));
     if (grep) std::printf("  grep -c -i -F %s          %9.1f ms\n", bench::absentText, ms(grep));
     if (search) {
         std::printf("  d. find, no match             %9.1f ms", ms(search));
         if (grep)
-            std::printf("   %.2f x grep    (target <= 1: %s)", search->realSeconds / grep->realSeconds,
+            std::printf("   %.2f x grep    (target <= 1: %s)",
+                        search->realSeconds / grep->realSeconds,
                         verdict(search->realSeconds <= grep->realSeconds));
         std::printf("\n");
     }

@@ -30,10 +30,12 @@ bool setCataloguePaths(const std::string& hostPath, std::string* error) {
     copyUpper(upper, sizeof upper, hostPath.c_str());
     char drive[3], directory[66], name[9], extension[5];
     splitPath(upper, drive, directory, name, extension);
-    if (hostPath.size() > 79 || std::strcmp(upper, dataFilePath) != 0 || std::strlen(directory) > 64) {
-        *error = "the catalogue path " + hostPath +
-                 " does not fit the program's path fields (at most 79 characters, the directory part"
-                 " at most 64, an 8.3 file name); give a shorter or relative path";
+    if (hostPath.size() > 79 || std::strcmp(upper, dataFilePath) != 0 ||
+        std::strlen(directory) > 64) {
+        *error =
+            "the catalogue path " + hostPath +
+            " does not fit the program's path fields (at most 79 characters, the directory part"
+            " at most 64, an 8.3 file name); give a shorter or relative path";
         return false;
     }
     return true;
@@ -51,8 +53,8 @@ bool loadIndex(std::string* error) {
         loadDirectoryIndex();
         return true;
     } catch (const platform::headless::ProgramExit& exit) {
-        *error = "the program ended (code " + std::to_string(exit.code) + "): " +
-                 platform::headless::exitReport();
+        *error = "the program ended (code " + std::to_string(exit.code) +
+                 "): " + platform::headless::exitReport();
     } catch (const platform::headless::KeysExhausted&) {
         *error = "the program asked a question (is the index file unusable?)";
     }
@@ -130,8 +132,12 @@ bool runCommand(const std::string& command, std::string* output, double* childCp
     return status != -1;
 }
 
-long residentKilobytes() { return statusField("VmRSS"); }
-long peakResidentKilobytes() { return statusField("VmHWM"); }
+long residentKilobytes() {
+    return statusField("VmRSS");
+}
+long peakResidentKilobytes() {
+    return statusField("VmHWM");
+}
 
 bool resetPeakResident() {
     std::ofstream clear("/proc/self/clear_refs");

@@ -13,7 +13,7 @@ namespace bench {
 struct Catalogue {
     std::string hostPath;  // as given on the command line
     uint64_t bytes = 0;
-    uint64_t lines = 0;    // from wc -l
+    uint64_t lines = 0;  // from wc -l
 };
 extern Catalogue catalogue;
 

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned prefix = 0;
     const char* raw = reinterpret_cast<const char*>(data);
     parseDirectoryAndDate(raw, static_cast<unsigned>(n), directory, date, &prefix);
-    if (std::strcmp(directory, node.record.directory) != 0 || std::strcmp(date, node.record.date) != 0)
+    if (std::strcmp(directory, node.record.directory) != 0 ||
+        std::strcmp(date, node.record.date) != 0)
         std::abort();
     // The date alone, after the directory's raw fields, as the build takes it
     // for the following lines of a directory.

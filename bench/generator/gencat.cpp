@@ -52,33 +52,33 @@ const char* pick(Random& random, const char* const (&table)[N]) {
 // ---------------------------------------------------------------------------
 // Word tables. Nothing here contains the benchmarks' "matches nothing" text.
 
-const char* const topLevels[] = {
-    "GAMES", "UTILS", "TEXT", "GRAPHICS", "SOUND", "PROGRAM", "COMM", "BUSINESS", "EDUCATE",
-    "DISK", "SYSTEM", "PRINTER", "MATH", "SCIENCE", "HOBBY", "HAMRADIO", "NETWORK", "WINDOWS",
-    "DESKTOP", "DATABASE", "ARCHIVE", "VIDEO", "MISC", "FONTS"};
+const char* const topLevels[] = {"GAMES",   "UTILS",    "TEXT",    "GRAPHICS", "SOUND",   "PROGRAM",
+                                 "COMM",    "BUSINESS", "EDUCATE", "DISK",     "SYSTEM",  "PRINTER",
+                                 "MATH",    "SCIENCE",  "HOBBY",   "HAMRADIO", "NETWORK", "WINDOWS",
+                                 "DESKTOP", "DATABASE", "ARCHIVE", "VIDEO",    "MISC",    "FONTS"};
 
 const char* const subLevels[] = {
-    "CARDS",   "ARCADE",  "BOARD",   "PUZZLE",  "ADVENT",  "STRATEGY", "SPORTS",  "EDITORS",
-    "VIEWERS", "SPELL",   "OUTLINE", "FORMAT",  "PAINT",   "CONVERT",  "ICONS",   "CLIPART",
-    "PLAYERS", "MIDI",    "SAMPLES", "PASCAL",  "BASIC",   "CLANG",    "ASSEMBLY", "LIBRARY",
-    "TERMINAL", "BBS",    "MODEM",   "FAX",     "LEDGER",  "INVOICE",  "PAYROLL", "STOCKS",
-    "TUTORS",  "LANGUAGE", "TYPING", "CACHE",   "BACKUP",  "REPAIR",   "MENUS",   "SHELLS",
-    "MEMORY",  "DRIVERS", "LABELS",  "BANNERS", "CALC",    "GRAPHING", "ASTRONOM", "CHEMIST",
-    "RECIPES", "GARDEN",  "GENEALOG", "LOGGING", "ANTENNA", "TOOLS",   "MAIL",    "SCREENS",
-    "SAVERS",  "DEMOS",   "MISC",    "NEW"};
+    "CARDS",    "ARCADE",   "BOARD",    "PUZZLE",  "ADVENT",  "STRATEGY", "SPORTS",   "EDITORS",
+    "VIEWERS",  "SPELL",    "OUTLINE",  "FORMAT",  "PAINT",   "CONVERT",  "ICONS",    "CLIPART",
+    "PLAYERS",  "MIDI",     "SAMPLES",  "PASCAL",  "BASIC",   "CLANG",    "ASSEMBLY", "LIBRARY",
+    "TERMINAL", "BBS",      "MODEM",    "FAX",     "LEDGER",  "INVOICE",  "PAYROLL",  "STOCKS",
+    "TUTORS",   "LANGUAGE", "TYPING",   "CACHE",   "BACKUP",  "REPAIR",   "MENUS",    "SHELLS",
+    "MEMORY",   "DRIVERS",  "LABELS",   "BANNERS", "CALC",    "GRAPHING", "ASTRONOM", "CHEMIST",
+    "RECIPES",  "GARDEN",   "GENEALOG", "LOGGING", "ANTENNA", "TOOLS",    "MAIL",     "SCREENS",
+    "SAVERS",   "DEMOS",    "MISC",     "NEW"};
 
 const char* const leafLevels[] = {
-    "DOS",   "OS",    "EXTRA", "OLD",   "BETA",  "SOURCE", "DOCS",  "PATCH", "ADDONS", "LEVELS",
-    "TOOLS", "KITS",  "FIXES", "MORE",  "ALT",   "SET",    "PART",  "VOL",   "NEW",    "LITE",
-    "PRO",   "EGA",   "VGA",   "CGA",   "MONO",  "DATA",   "UTIL",  "LIB",   "HELP",   "USER"};
+    "DOS",   "OS",   "EXTRA", "OLD",  "BETA", "SOURCE", "DOCS", "PATCH", "ADDONS", "LEVELS",
+    "TOOLS", "KITS", "FIXES", "MORE", "ALT",  "SET",    "PART", "VOL",   "NEW",    "LITE",
+    "PRO",   "EGA",  "VGA",   "CGA",  "MONO", "DATA",   "UTIL", "LIB",   "HELP",   "USER"};
 
 // File name pieces: upper-case syllables that never run into odd letter pairs.
 const char* const nameParts[] = {
-    "OR", "BIT", "DSK", "CHK", "SOL", "ITR", "PAK", "ZAP", "MEN", "TRO", "VGA", "ED",  "WIN",
-    "TER", "MOD", "EM",  "LAB", "EL",  "CAL", "PRO", "DEM", "O",   "STAR", "FLY", "BAS", "IC",
-    "TY",  "PE",  "FON", "T",   "SPL", "ASH", "GO",  "LD",  "NET", "MAIL", "BAK", "UP",  "RUN",
-    "LOG", "PIX", "MID", "SND", "KEY", "MAP", "TAX", "QU",  "IZ",  "ROB",  "OT",  "MAZ", "E",
-    "TRK", "CLK", "DIR", "SRT", "FIX", "LST"};
+    "OR",  "BIT", "DSK", "CHK", "SOL", "ITR", "PAK", "ZAP", "MEN", "TRO", "VGA",  "ED",
+    "WIN", "TER", "MOD", "EM",  "LAB", "EL",  "CAL", "PRO", "DEM", "O",   "STAR", "FLY",
+    "BAS", "IC",  "TY",  "PE",  "FON", "T",   "SPL", "ASH", "GO",  "LD",  "NET",  "MAIL",
+    "BAK", "UP",  "RUN", "LOG", "PIX", "MID", "SND", "KEY", "MAP", "TAX", "QU",   "IZ",
+    "ROB", "OT",  "MAZ", "E",   "TRK", "CLK", "DIR", "SRT", "FIX", "LST"};
 
 const char* const extensions[] = {"ZIP", "ZIP", "ZIP", "ZIP", "ZIP", "ZIP", "ARC", "ARC", "LZH",
                                   "ZOO", "ARJ", "PAK", "EXE", "COM", "TXT", "DOC", "GIF", "LST"};
@@ -87,45 +87,48 @@ const char* const types[] = {"B", "B", "B", "B", "B", "B", "B", "T", "T", "A", "
 
 // Descriptions read as: [adjective] object kind [phrase ...] [, tail].
 const char* const adjectives[] = {
-    "Fast",    "Small",    "Simple",   "Complete", "Improved", "Shareware", "Freeware", "Color",
-    "Mono",    "Resident", "Menu driven", "Full screen", "New",  "Classic",   "Deluxe",   "Tiny",
-    "Portable", "Graphic", "Quick",    "Powerful", "Flexible", "Handy",     "Turbo",    "Super",
-    "Little",  "Updated",  "Revised",  "Enhanced", "Multi-user", "Pop-up",  "Mouse driven",
-    "Animated", "3-D",     "Two player", "Excellent", "Easy",  "Friendly",  "Strange",  "Noisy"};
+    "Fast",         "Small",    "Simple",   "Complete",   "Improved",    "Shareware",
+    "Freeware",     "Color",    "Mono",     "Resident",   "Menu driven", "Full screen",
+    "New",          "Classic",  "Deluxe",   "Tiny",       "Portable",    "Graphic",
+    "Quick",        "Powerful", "Flexible", "Handy",      "Turbo",       "Super",
+    "Little",       "Updated",  "Revised",  "Enhanced",   "Multi-user",  "Pop-up",
+    "Mouse driven", "Animated", "3-D",      "Two player", "Excellent",   "Easy",
+    "Friendly",     "Strange",  "Noisy"};
 
 const char* const objects[] = {
-    "disk",     "file",      "directory", "card",      "chess",     "font",     "screen",
-    "printer",  "modem",     "mouse",     "keyboard",  "sound",     "music",    "picture",
-    "image",    "label",     "banner",    "letter",    "invoice",   "payroll",  "inventory",
-    "recipe",   "garden",    "family tree", "logbook", "star",      "planet",   "orbit",
-    "space",    "maze",      "word",      "spelling",  "math",      "typing",   "memory",
-    "menu",     "batch file", "text",     "database",  "calendar",  "clock",    "phone book",
-    "checkbook", "mailing list", "icon",  "cursor",    "sprite",    "tank",     "robot",
-    "flight",   "poker",     "blackjack", "Solitaire", "crossword", "trivia",   "adventure",
-    "arcade",   "puzzle",    "tetromino", "snake",     "bowling",   "golf",     "tennis"};
+    "disk",      "file",         "directory",   "card",      "chess",     "font",    "screen",
+    "printer",   "modem",        "mouse",       "keyboard",  "sound",     "music",   "picture",
+    "image",     "label",        "banner",      "letter",    "invoice",   "payroll", "inventory",
+    "recipe",    "garden",       "family tree", "logbook",   "star",      "planet",  "orbit",
+    "space",     "maze",         "word",        "spelling",  "math",      "typing",  "memory",
+    "menu",      "batch file",   "text",        "database",  "calendar",  "clock",   "phone book",
+    "checkbook", "mailing list", "icon",        "cursor",    "sprite",    "tank",    "robot",
+    "flight",    "poker",        "blackjack",   "Solitaire", "crossword", "trivia",  "adventure",
+    "arcade",    "puzzle",       "tetromino",   "snake",     "bowling",   "golf",    "tennis"};
 
 const char* const kinds[] = {
-    "checker",   "editor",    "viewer",    "game",      "utility",   "player",    "converter",
-    "library",   "compiler",  "manager",   "organizer", "tracker",   "planner",   "tutor",
-    "calculator", "finder",   "sorter",    "packer",    "toolkit",   "collection", "simulator",
-    "generator", "designer",  "maker",     "reader",    "cleaner",   "tester",    "monitor",
-    "browser",   "printer",   "driver",    "saver",     "shell",     "program",   "system"};
+    "checker",    "editor",   "viewer",  "game",      "utility", "player",     "converter",
+    "library",    "compiler", "manager", "organizer", "tracker", "planner",    "tutor",
+    "calculator", "finder",   "sorter",  "packer",    "toolkit", "collection", "simulator",
+    "generator",  "designer", "maker",   "reader",    "cleaner", "tester",     "monitor",
+    "browser",    "printer",  "driver",  "saver",     "shell",   "program",    "system"};
 
 const char* const phrases[] = {
-    "with 5 variants",  "with mouse support", "for EGA/VGA",    "for CGA and Hercules",
-    "for kids",         "for BBS sysops",     "and more",       "with C source",
-    "in Turbo Pascal",  "in QuickBASIC",      "with sound",     "with 20 levels",
-    "and defragmenter", "and unerase",        "and print spooler", "for laser printers",
-    "for dot matrix",   "in assembler",       "with help screens", "with on-line help",
-    "for networks",     "for hard disks",     "for floppies",   "with tutorial",
-    "and report writer", "with high scores",  "with demo mode", "for two players",
-    "and file manager", "for 286 and up",     "for XT and AT",  "with examples",
-    "from the author",  "by a sysop",         "unregistered",   "crippleware",
-    "needs 640K",       "needs a mouse",      "runs under DOS 3.3", "with docs"};
+    "with 5 variants",   "with mouse support", "for EGA/VGA",        "for CGA and Hercules",
+    "for kids",          "for BBS sysops",     "and more",           "with C source",
+    "in Turbo Pascal",   "in QuickBASIC",      "with sound",         "with 20 levels",
+    "and defragmenter",  "and unerase",        "and print spooler",  "for laser printers",
+    "for dot matrix",    "in assembler",       "with help screens",  "with on-line help",
+    "for networks",      "for hard disks",     "for floppies",       "with tutorial",
+    "and report writer", "with high scores",   "with demo mode",     "for two players",
+    "and file manager",  "for 286 and up",     "for XT and AT",      "with examples",
+    "from the author",   "by a sysop",         "unregistered",       "crippleware",
+    "needs 640K",        "needs a mouse",      "runs under DOS 3.3", "with docs"};
 
-const char* const tails[] = {
-    "v1.0",  "v2.1",   "v3.05",  "rev B",  "beta",  "disk 1 of 3", "disk 2 of 3", "disk 3 of 3",
-    "docs incl.",      "w/source", "upgrade", "demo",  "registered", "fixed",  "final", "new"};
+const char* const tails[] = {"v1.0",       "v2.1",        "v3.05",       "rev B",
+                             "beta",       "disk 1 of 3", "disk 2 of 3", "disk 3 of 3",
+                             "docs incl.", "w/source",    "upgrade",     "demo",
+                             "registered", "fixed",       "final",       "new"};
 
 // ---------------------------------------------------------------------------
 // The output buffer: lines are put together in place, then written in blocks.
@@ -179,11 +182,11 @@ private:
 
 // How a directory's name is laid out over the first two fields.
 enum class Split : uint8_t {
-    QuotedParts,    // "GAMES/","CARDS"
-    WholeBare,      // GAMES/CARDS,
-    WholeQuoted,    // "GAMES/CARDS",""
-    BareParts,      // GAMES/,CARDS
-    PartlyQuoted,   // "GAMES"/CARDS,
+    QuotedParts,   // "GAMES/","CARDS"
+    WholeBare,     // GAMES/CARDS,
+    WholeQuoted,   // "GAMES/CARDS",""
+    BareParts,     // GAMES/,CARDS
+    PartlyQuoted,  // "GAMES"/CARDS,
 };
 
 struct Directory {
@@ -212,7 +215,8 @@ std::string drawName(Random& random, std::unordered_set<std::string>& used) {
             name += '/';
             name += pick(random, leafLevels);
             // Numbered series once the plain names run out.
-            if (attempt > 2 || random.chance(25)) name += std::to_string(1 + random.below(attempt > 6 ? 9999 : 99));
+            if (attempt > 2 || random.chance(25))
+                name += std::to_string(1 + random.below(attempt > 6 ? 9999 : 99));
         }
         if (name.size() <= 24 && used.insert(name).second) return name;
     }
@@ -477,7 +481,8 @@ int main(int argc, char** argv) {
     bool ok = out.flush();
     if (outPath && std::fclose(file) != 0) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "peldra_gencat: cannot write %s\n", outPath ? outPath : "standard output");
+        std::fprintf(stderr, "peldra_gencat: cannot write %s\n",
+                     outPath ? outPath : "standard output");
         return 1;
     }
     return 0;

@@ -12,8 +12,8 @@
 
 void formatFileLine(FileNode* f) {
     const CatalogueRecord& r = f->record;
-    std::snprintf(f->textBuffer, sizeof f->textBuffer, "%-*s %*s  %-*s  %-*s  %-*s", 12, r.fileName, 7,
-                  r.size, 1, r.type, 6, r.date, 46, r.description);
+    std::snprintf(f->textBuffer, sizeof f->textBuffer, "%-*s %*s  %-*s  %-*s  %-*s", 12, r.fileName,
+                  7, r.size, 1, r.type, 6, r.date, 46, r.description);
 }
 
 FileNode* loadFileList(const DirNode* directory) {

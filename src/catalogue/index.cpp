@@ -89,7 +89,8 @@ void buildDirectoryIndex() {
         uint64_t lineOffset = textStreamPosition(dataStream);
         const char* line;
         unsigned length;
-        int16_t status = readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
+        int16_t status =
+            readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
         if (status != 0) {
             statusCode = status;
             failWithProgress(status, DataRead);

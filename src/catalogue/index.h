@@ -25,9 +25,9 @@ static_assert(sizeof(IndexHeader) == 16);
 constexpr int16_t maximumRunLength = 32767;
 
 // Written here at start-up, read by the file lists and the screens.
-extern DirNode* directoryHead;    // first DirNode once loaded (last during the build)
-extern TextStream* dataStream;    // the data file, open for the whole run
-extern FindRecord dataFileInfo;   // the data file's time, date and size
+extern DirNode* directoryHead;   // first DirNode once loaded (last during the build)
+extern TextStream* dataStream;   // the data file, open for the whole run
+extern FindRecord dataFileInfo;  // the data file's time, date and size
 extern IndexHeader expectedHeader;
 extern IndexHeader storedHeader;
 extern int16_t indexHandle;

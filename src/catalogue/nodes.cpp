@@ -9,7 +9,9 @@ int16_t allocateMemory(void** block, size_t size) {
     return *block ? 0 : 8;
 }
 
-void releaseMemory(void* block) { platform::release(block); }
+void releaseMemory(void* block) {
+    platform::release(block);
+}
 
 int16_t insertNewNode(Node** anchor, size_t size, Placement placement) {
     void* block = nullptr;

@@ -59,15 +59,33 @@ struct StringNode {
     Node link;  // text points at a separately allocated copy
 };
 
-inline Node* asNode(DirNode* d) { return reinterpret_cast<Node*>(d); }
-inline Node* asNode(FileNode* f) { return reinterpret_cast<Node*>(f); }
-inline Node* asNode(StringNode* s) { return reinterpret_cast<Node*>(s); }
-inline DirNode* asDir(Node* n) { return reinterpret_cast<DirNode*>(n); }
-inline FileNode* asFile(Node* n) { return reinterpret_cast<FileNode*>(n); }
-inline StringNode* asString(Node* n) { return reinterpret_cast<StringNode*>(n); }
-inline DirNode* nextDir(const DirNode* d) { return asDir(d->link.next); }
-inline DirNode* prevDir(const DirNode* d) { return asDir(d->link.prev); }
-inline FileNode* nextFile(const FileNode* f) { return asFile(f->link.next); }
+inline Node* asNode(DirNode* d) {
+    return reinterpret_cast<Node*>(d);
+}
+inline Node* asNode(FileNode* f) {
+    return reinterpret_cast<Node*>(f);
+}
+inline Node* asNode(StringNode* s) {
+    return reinterpret_cast<Node*>(s);
+}
+inline DirNode* asDir(Node* n) {
+    return reinterpret_cast<DirNode*>(n);
+}
+inline FileNode* asFile(Node* n) {
+    return reinterpret_cast<FileNode*>(n);
+}
+inline StringNode* asString(Node* n) {
+    return reinterpret_cast<StringNode*>(n);
+}
+inline DirNode* nextDir(const DirNode* d) {
+    return asDir(d->link.next);
+}
+inline DirNode* prevDir(const DirNode* d) {
+    return asDir(d->link.prev);
+}
+inline FileNode* nextFile(const FileNode* f) {
+    return asFile(f->link.next);
+}
 
 enum Placement { Before, After };
 

@@ -157,7 +157,8 @@ bool parseWindow(const char* line, unsigned length, unsigned start, char* direct
     for (int k = 0; k < 4; ++k) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
         auto bits = [&](__m128i v) {
-            return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
+            return static_cast<uint64_t>(
+                       static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
                    << (16 * k);
         };
         quotes |= bits(quote);
@@ -198,7 +199,8 @@ bool parseWindow(const char* line, unsigned length, unsigned start, char* direct
         *prefix = bounds[1] < length ? bounds[1] + 1 : 0;
     }
     char day[48];
-    long n = copyUnquoted(day, line, readable, bounds[needed - 2] + 1, bounds[needed - 1], 6, quotes);
+    long n =
+        copyUnquoted(day, line, readable, bounds[needed - 2] + 1, bounds[needed - 1], 6, quotes);
     day[n] = 0;
     std::memcpy(date, day, 7);
     return true;
@@ -236,7 +238,8 @@ bool parseShortWindow(const char* line, unsigned length, unsigned start, char* d
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
     auto bits = [&](__m128i v) {
-        return static_cast<uint32_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, v)))) |
+        return static_cast<uint32_t>(
+                   static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, v)))) |
                static_cast<uint32_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, v))))
                    << 16;
     };

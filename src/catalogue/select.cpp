@@ -12,8 +12,8 @@ Node* dateRecall = nullptr;
 
 void promptSelectionDate() {
     std::memcpy(previousSelectionDate, selectionDate, sizeof selectionDate);
-    promptForText(selectionDate, sizeof selectionDate, &dateRecall, "Exclude files older than date: ",
-                  false);
+    promptForText(selectionDate, sizeof selectionDate, &dateRecall,
+                  "Exclude files older than date: ", false);
     if (statusCode == 3000) std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
 }
 

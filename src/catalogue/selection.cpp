@@ -13,7 +13,9 @@ FileNode* fileHead = nullptr;
 long directoryCount = 0;
 long fileCount = 0;
 
-bool passesSelection(const char* date) { return std::strcmp(date, selectionDate) >= 0; }
+bool passesSelection(const char* date) {
+    return std::strcmp(date, selectionDate) >= 0;
+}
 
 namespace {
 

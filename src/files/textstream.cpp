@@ -66,7 +66,8 @@ void swallowLineEnd(TextStream* stream) {
 
 }  // namespace
 
-int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode, uint32_t bufferSize) {
+int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
+                       uint32_t bufferSize) {
     if (mode > 2) return 801;
     ioStatus = 0;
     bool console = !name || !*name;
@@ -159,8 +160,8 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
     return ioStatus;
 }
 
-int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length, char* fallback,
-                             unsigned capacity) {
+int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length,
+                             char* fallback, unsigned capacity) {
     ioStatus = 0;
     if (stream->start == stream->end) refill(stream);
     if (ioStatus != 0) {
@@ -188,7 +189,6 @@ int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     stream->start = stream->end;
     return ioStatus;
 }
-
 
 int16_t seekTextStream(TextStream* stream, uint32_t offset) {
     ioStatus = 0;

@@ -14,13 +14,13 @@
 
 struct TextStream {
     int16_t handle = -1;
-    uint8_t mode = 0;           // 0 read, 1 write, 2 append
-    char* buffer = nullptr;     // reading: bytes filePos .. filePos + end
+    uint8_t mode = 0;        // 0 read, 1 write, 2 append
+    char* buffer = nullptr;  // reading: bytes filePos .. filePos + end
     uint32_t capacity = 0;
-    uint32_t start = 0;         // reading: next unread byte in buffer
-    uint32_t end = 0;           // bytes held in buffer
-    uint64_t filePos = 0;       // file offset of buffer[0] (reading)
-    bool atEnd = false;         // reading: no more data (end, byte 26 or error)
+    uint32_t start = 0;    // reading: next unread byte in buffer
+    uint32_t end = 0;      // bytes held in buffer
+    uint64_t filePos = 0;  // file offset of buffer[0] (reading)
+    bool atEnd = false;    // reading: no more data (end, byte 26 or error)
 };
 
 // Mode numbers.
@@ -56,12 +56,14 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
                                 char* fallback, unsigned capacity);
 
 // The out-of-line part of readTextLineView.
-int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length, char* fallback,
-                             unsigned capacity);
+int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length,
+                             char* fallback, unsigned capacity);
 
 namespace textstream_detail {
 
-inline bool isSpecial(char c) { return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark; }
+inline bool isSpecial(char c) {
+    return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark;
+}
 
 // The first byte at or after `from` that a line reader must look at: a line
 // feed, a carriage return, a zero byte or byte 26; `end` when there is none.
@@ -73,7 +75,8 @@ inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
     const __m128i limit = _mm_set1_epi8(31);
     for (; at + 16 <= end; at += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
+        unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
         while (mask != 0) {
             uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
             if (isSpecial(buffer[hit])) return hit;
@@ -123,7 +126,9 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
 
 // File offset of the next byte a read would return.
-inline uint64_t textStreamPosition(const TextStream* stream) { return stream->filePos + stream->start; }
+inline uint64_t textStreamPosition(const TextStream* stream) {
+    return stream->filePos + stream->start;
+}
 
 // Positions at offset from the start of the file; beyond the end is no
 // error (the next read reports the end). 804 when the seek is refused.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/index.h"
+#include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
@@ -13,10 +14,9 @@
 #include "screen/display.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
-#include "ui/screens.h"
 #include "ui/find.h"
 #include "ui/log.h"
-#include "catalogue/select.h"
+#include "ui/screens.h"
 
 bool indexFileIncomplete = false;
 
@@ -35,9 +35,13 @@ void terminate() {
 
 }  // namespace
 
-void criticalErrorHandler() { ioStatus = 21; }
+void criticalErrorHandler() {
+    ioStatus = 21;
+}
 
-void installCriticalErrorHandler() { platform::setCriticalErrorHandler(criticalErrorHandler); }
+void installCriticalErrorHandler() {
+    platform::setCriticalErrorHandler(criticalErrorHandler);
+}
 
 void installBreakHandler() {
     if (breakRestoreUnregistered) {
@@ -72,8 +76,8 @@ void exitProgram() {
 }
 
 void showFileError(int code, FileErrorKind kind) {
-    static const char* const formats[] = {"Error reading data file %s", "Error reading index file %s",
-                                          "Error writing index file %s"};
+    static const char* const formats[] = {
+        "Error reading data file %s", "Error reading index file %s", "Error writing index file %s"};
     const char* path = kind == DataRead ? dataFilePath : indexFilePath;
     if (kind == IndexWrite) deleteFile(indexFilePath);
     if (code == 3000) return;

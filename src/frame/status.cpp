@@ -46,4 +46,6 @@ const char* lookupMessage(const MessageEntry* table, int code) {
     return fallbackText;
 }
 
-const char* messageText(int code) { return lookupMessage(MessageTable, code); }
+const char* messageText(int code) {
+    return lookupMessage(MessageTable, code);
+}

@@ -10,7 +10,9 @@ ListView fileView;
 
 namespace {
 
-char upperByte(unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+char upperByte(unsigned char c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+}
 
 }  // namespace
 
@@ -59,8 +61,10 @@ void refreshListView(ListView* list) {
     int oldRow = list->cursorRow;
     if (n < 0) {
         while (n < 0 && p->prev) {
-            if (s > 1) --s;
-            else ++scroll;
+            if (s > 1)
+                --s;
+            else
+                ++scroll;
             p = p->prev;
             --list->index;
             ++count;
@@ -74,8 +78,10 @@ void refreshListView(ListView* list) {
                 ++list->cursorRow;
             } else {
                 ++scroll;
-                if (s > 1) --s;
-                else p = p->next;
+                if (s > 1)
+                    --s;
+                else
+                    p = p->next;
             }
             list->current = list->current->next;
             ++list->index;
@@ -112,11 +118,21 @@ Key listViewKey(ListView* list, Key key) {
     const int height = list->window->height;
     long m = 0;
     switch (key) {
-        case keys::Home: m = moveToFirst; break;
-        case keys::Up: m = -1; break;
-        case keys::PgUp: m = list->cursorRow > 1 ? 1 - list->cursorRow : -height; break;
-        case keys::Down: m = 1; break;
-        case keys::End: m = moveToLast; break;
+        case keys::Home:
+            m = moveToFirst;
+            break;
+        case keys::Up:
+            m = -1;
+            break;
+        case keys::PgUp:
+            m = list->cursorRow > 1 ? 1 - list->cursorRow : -height;
+            break;
+        case keys::Down:
+            m = 1;
+            break;
+        case keys::End:
+            m = moveToLast;
+            break;
         case keys::PgDn: {
             Node* p = list->current;
             int steps = height - list->cursorRow + 1;

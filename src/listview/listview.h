@@ -17,7 +17,7 @@ struct ListView {
     bool selectOnLetter = false;  // a letter jump returns Enter
     int16_t width = 80;           // characters painted per row, from column 1
     const ScreenWindow* window = nullptr;
-    int16_t cursorRow = 1;        // window row of current
+    int16_t cursorRow = 1;  // window row of current
     int16_t highlightForeground = 0;
     int16_t highlightBackground = 7;
 };

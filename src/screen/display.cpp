@@ -12,8 +12,12 @@ int16_t savedBackground = 0;
 
 namespace {
 
-uint8_t lowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
-uint8_t highByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t lowByte(uint16_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
+uint8_t highByte(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
 
 // The cell at (row, column), or null when video memory does not reach it
 // (it always does once the size is known; this guards the moment a terminal
@@ -42,11 +46,20 @@ void detectDisplay() {
     platform::videoBios(r);
     if (lowByte(r.ax) == 0x1A) {
         switch (lowByte(r.bx)) {
-            case 0x02: displayClass = Cga; break;
-            case 0x04: displayClass = Ega; break;
-            case 0x08: displayClass = Vga; break;
-            case 0x0B: displayClass = Mcga; break;
-            default: break;
+            case 0x02:
+                displayClass = Cga;
+                break;
+            case 0x04:
+                displayClass = Ega;
+                break;
+            case 0x08:
+                displayClass = Vga;
+                break;
+            case 0x0B:
+                displayClass = Mcga;
+                break;
+            default:
+                break;
         }
     } else {
         r = platform::VideoRegs();
@@ -178,4 +191,6 @@ void readScreenSize() {
     screenRows = static_cast<int16_t>((r.dx & 0xFF) + 1);
 }
 
-int isCursorVisible() { return (cursorShape() & 0x2000) == 0 ? 1 : 0; }
+int isCursorVisible() {
+    return (cursorShape() & 0x2000) == 0 ? 1 : 0;
+}

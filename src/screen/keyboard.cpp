@@ -20,7 +20,9 @@ Key readKey() {
     return key;
 }
 
-int keyWaiting() { return platform::keystrokeWaiting(); }
+int keyWaiting() {
+    return platform::keystrokeWaiting();
+}
 
 int drainKeys(Key watched) {
     int found = 0;

@@ -79,10 +79,13 @@ void showListStatus(const char* title, long count, long current, const char* sel
     if (select[0] == 0)
         statusPrintf("%-26s  Count: %-5ld  Current: %-5ld", title, count, current);
     else
-        statusPrintf("%-26s  Count: %-5ld  Current: %-5ld  Select: %s", title, count, current, select);
+        statusPrintf("%-26s  Count: %-5ld  Current: %-5ld  Select: %s", title, count, current,
+                     select);
 }
 
-void showLegend(const char* text) { writeLine(legendWindow, 1, 3, text); }
+void showLegend(const char* text) {
+    writeLine(legendWindow, 1, 3, text);
+}
 
 void writeTextBlock(int row, int column, int foreground, int background, TextBlock block) {
     char expanded[140];

@@ -14,8 +14,8 @@
 #include "screen/windows.h"
 
 const ElementInfo screenElements[screenElementCount] = {
-    {"Top status line", 7, 0},   {"File list headings", 3, 0}, {"File list highlight", 0, 3},
-    {"File list text", 11, 0},   {"Help text", 11, 0},         {"Function key legend", 7, 0},
+    {"Top status line", 7, 0},       {"File list headings", 3, 0}, {"File list highlight", 0, 3},
+    {"File list text", 11, 0},       {"Help text", 11, 0},         {"Function key legend", 7, 0},
     {"Messages and prompts", 15, 0},
 };
 

@@ -21,10 +21,14 @@ Node* findRecall = nullptr;
 
 namespace {
 
-inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char lowerByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Bytes the parser or the line reader drop, so a match may have them inside.
-inline bool skipped(char c) { return c == '"' || c == '\r'; }
+inline bool skipped(char c) {
+    return c == '"' || c == '\r';
+}
 
 // Whether the needle can stand in data with its byte `pivot` at data[at].
 // Runs off either end of the data count as a possible match.

@@ -60,7 +60,8 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
         switch (key) {
             case keys::Backspace:
                 if (cursor > 0) {
-                    std::memmove(text + cursor - 1, text + cursor, static_cast<size_t>(length - cursor + 1));
+                    std::memmove(text + cursor - 1, text + cursor,
+                                 static_cast<size_t>(length - cursor + 1));
                     --cursor;
                     --length;
                 }
@@ -79,8 +80,12 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
                 length = cursor = 0;
                 done = true;
                 break;
-            case keys::Home: cursor = 0; break;
-            case keys::End: cursor = length; break;
+            case keys::Home:
+                cursor = 0;
+                break;
+            case keys::End:
+                cursor = length;
+                break;
             case keys::Left:
                 if (cursor > 0) --cursor;
                 break;
@@ -110,7 +115,8 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
                 break;
             default:
                 if (key >= 1 && key <= 254 && length < capacity) {
-                    std::memmove(text + cursor + 1, text + cursor, static_cast<size_t>(length - cursor + 1));
+                    std::memmove(text + cursor + 1, text + cursor,
+                                 static_cast<size_t>(length - cursor + 1));
                     text[cursor++] = static_cast<char>(key);
                     ++length;
                 }
@@ -118,7 +124,8 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
         }
         if (done) break;
         if (pending) {
-            length = static_cast<int>(std::min(std::strlen(pending), static_cast<size_t>(capacity)));
+            length =
+                static_cast<int>(std::min(std::strlen(pending), static_cast<size_t>(capacity)));
             std::memcpy(text, pending, static_cast<size_t>(length));
             text[length] = 0;
             cursor = length;

@@ -113,8 +113,10 @@ void runDirectoryListScreen() {
                 break;
             case keys::F5:
             case keys::F6:
-                if (key == keys::F5) findString(true);
-                else findNext(true);
+                if (key == keys::F5)
+                    findString(true);
+                else
+                    findNext(true);
                 if (statusCode == 0) {
                     runFileListScreen();
                     at = FullRedraw;
@@ -162,7 +164,8 @@ void runFileListScreen() {
             showLegend(fileLegend);
         }
         const DirNode* shown = asDir(directoryView.current);
-        showListStatus(shown ? shown->record.name : "", fileCount, fileView.index + 1, selectionDate);
+        showListStatus(shown ? shown->record.name : "", fileCount, fileView.index + 1,
+                       selectionDate);
         Key key = listViewKey(&fileView, readCommandKey());
         if (key != keys::F10) exitRefused = false;
         at = StatusAndKey;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalogue/index.h"
-#include "common/chains.h"
 #include "catalogue/selection.h"
+#include "common/chains.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
 #include "frame/program.h"
@@ -53,7 +53,8 @@ std::ostream& operator<<(std::ostream& out, const Entry& r) {
 }
 
 // A catalogue line of the directory with the date.
-std::string line(const std::string& directory, const std::string& date, const std::string& rest = "x") {
+std::string line(const std::string& directory, const std::string& date,
+                 const std::string& rest = "x") {
     return directory + ",,F.ZIP,,100,B," + date + "," + rest;
 }
 
@@ -199,7 +200,8 @@ protected:
 
 TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
     const std::string a1 = line("A", "920101"), a2 = line("A", "920102", "longer text"),
-                      a3 = line("A", "920103", "yy"), b1 = line("B", "930101"), b2 = line("B", "930102");
+                      a3 = line("A", "920103", "yy"), b1 = line("B", "930101"),
+                      b2 = line("B", "930102");
     const uint32_t bOffset = static_cast<uint32_t>(a1.size() + a2.size() + a3.size() + 6);
     const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
     const std::string longLine = line("A", "920101", std::string(277, 'x'));  // 300 characters
@@ -210,29 +212,37 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"A A A B B", crlf({a1, a2, a3, b1, b2}), {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
-        {"A B A", crlf({a1, b1, a2}),
+        {"A A A B B",
+         crlf({a1, a2, a3, b1, b2}),
+         {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
+        {"A B A",
+         crlf({a1, b1, a2}),
          {{"A", "920101", 0, 1},
           {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1},
           {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
         {"newest date out of order",
          crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}),
          {{"A", "920301", 0, 3}}},
-        {"names differing in case", crlf({line("Games", "920101"), line("GAMES", "920101")}),
-                  {{"Games", "920101", 0, 1},
+        {"names differing in case",
+         crlf({line("Games", "920101"), line("GAMES", "920101")}),
+         {{"Games", "920101", 0, 1},
           {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
         {"joined names agreeing in 24 characters",
          crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}),
          {{twenty + "UVWX", "920102", 0, 2}}},
         {"empty first line", "\r\n" + crlf({a1}), {{"", "", 0, 1}, {"A", "920101", 2, 1}}},
-        {"line feeds alone", a1 + "\n" + b1 + "\n" + b2 + "\n",
+        {"line feeds alone",
+         a1 + "\n" + b1 + "\n" + b2 + "\n",
          {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
-        {"no line end after the last line", crlf({a1}) + b1,
+        {"no line end after the last line",
+         crlf({a1}) + b1,
          {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
         // The piece after the first 255 characters is a line of its own.
-        {"line of 300 characters", crlf({longLine, b1}),
+        {"line of 300 characters",
+         crlf({longLine, b1}),
          {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
-        {"zero byte in a line", crlf({withNul, b1}),
+        {"zero byte in a line",
+         crlf({withNul, b1}),
          {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
     };
     for (const Case& c : cases) {
@@ -259,8 +269,9 @@ TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
     data += line("B", "930101") + "\r\n";
     writeFile(dataFile(), data);
     ASSERT_EQ(load(), notEnded);
-    const std::vector<Entry> expected = {
-        {"A", "920101", 0, 32767}, {"A", "920101", 32767 * size, 7233}, {"B", "930101", 40000 * size, 1}};
+    const std::vector<Entry> expected = {{"A", "920101", 0, 32767},
+                                         {"A", "920101", 32767 * size, 7233},
+                                         {"B", "930101", 40000 * size, 1}};
     EXPECT_EQ(chain(), expected);
 
     restart();  // and the index written reads back the same
@@ -269,8 +280,9 @@ TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
 }
 
 TEST_F(DirectoryIndex, DisplayLines) {
-    writeFile(dataFile(), crlf({line("GAMES", "920101"), line("GAMES", "911231"), line("GAMES", "920301"),
-                                line("TOOLS", "9201"), line("TOOLS", "9201")}));
+    writeFile(dataFile(),
+              crlf({line("GAMES", "920101"), line("GAMES", "911231"), line("GAMES", "920301"),
+                    line("TOOLS", "9201"), line("TOOLS", "9201")}));
     ASSERT_EQ(load(), notEnded);
     ASSERT_NE(directoryHead, nullptr);
     ASSERT_NE(directoryHead->masterNext, nullptr);
@@ -324,15 +336,17 @@ TEST_F(DirectoryIndex, TerminationDuringTheBuildDeletesTheIndex) {
 // The index file
 
 TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
-    const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"), u1 = line("UTILS", "91");
+    const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"),
+                      u1 = line("UTILS", "91");
     writeFile(dataFile(), crlf({g1, g2, u1}));
     ASSERT_EQ(load(), notEnded);
     const std::vector<Entry> built = chain();
     std::vector<std::string> texts;
     for (DirNode* d = directoryHead; d; d = d->masterNext) texts.push_back(d->link.text);
 
-    const std::string expected = header() + record("GAMES", "920315", 0, 2) +
-                                 record("UTILS", "91", static_cast<uint32_t>(g1.size() + g2.size() + 4), 1);
+    const std::string expected =
+        header() + record("GAMES", "920315", 0, 2) +
+        record("UTILS", "91", static_cast<uint32_t>(g1.size() + g2.size() + 4), 1);
     EXPECT_EQ(readBytes(indexFile()), expected);
 
     restart();
@@ -348,8 +362,8 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
 
 TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
-    writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) + record("TWO", "930101", 24, 7) +
-                               std::string(20, 'z'));
+    writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) +
+                               record("TWO", "930101", 24, 7) + std::string(20, 'z'));
     ASSERT_EQ(load(), notEnded);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"ONE", "920101", 0, 1}, {"TWO", "930101", 24, 7}}));
 }
@@ -377,7 +391,7 @@ TEST_F(DirectoryIndex, CorruptRecordsLoad) {
     writeFile(indexFile(), header() + bad + record("A", "920101", 0, 1));
     ASSERT_EQ(load(), notEnded);
     EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
-                                         {"A", "920101", 0, 1}}));
+                                           {"A", "920101", 0, 1}}));
     EXPECT_EQ(std::string(directoryHead->link.text), std::string(24, 'N') + "  999999      -5");
 }
 
@@ -390,7 +404,8 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
         const char* message;
     };
     const Case cases[] = {
-        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1), "Invalid index file"},
+        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1),
+         "Invalid index file"},
         {"shorter than a header", "PELDRA0", "Invalid index file"},
         {"changed time stamp", "", "Index does not match the data file"},
     };
@@ -401,7 +416,8 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
             fs::remove(indexFile());
             ASSERT_EQ(load(), notEnded);
             restart();
-            fs::last_write_time(dataFile(), fs::last_write_time(dataFile()) - std::chrono::hours(1));
+            fs::last_write_time(dataFile(),
+                                fs::last_write_time(dataFile()) - std::chrono::hours(1));
         } else {
             writeFile(indexFile(), c.index);
         }
@@ -432,7 +448,8 @@ TEST_F(DirectoryIndex, RewriteAnswers) {
         int ended = load();
         if (c.rebuilds) {
             EXPECT_EQ(ended, notEnded);
-            EXPECT_EQ(chain(), (std::vector<Entry>{{"A", "920101", 0, 1}, {"B", "920101", bOffset, 1}}));
+            EXPECT_EQ(chain(),
+                      (std::vector<Entry>{{"A", "920101", 0, 1}, {"B", "920101", bOffset, 1}}));
             EXPECT_EQ(readBytes(indexFile()),
                       header() + record("A", "920101", 0, 1) + record("B", "920101", bOffset, 1));
             EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
@@ -455,7 +472,8 @@ TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
     if (superuser)
         faults::arm(faults::Kind::Open, 3, platform::errAccessDenied);  // data, index, create
     else
-        fs::permissions(indexFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(indexFile(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     headless::pushKeys({'y'});
     EXPECT_EQ(load(), 0);
     EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));

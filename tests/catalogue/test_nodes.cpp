@@ -152,9 +152,9 @@ struct ThreeFiles {
 TEST_F(NodeChains, FreeFileChainReleasesTheWholeMasterChain) {
     struct Case {
         const char* name;
-        int named;         // which node the variable names
-        bool dropMiddle;   // a selection took the middle node out of the view
-        bool dropAll;      // a selection kept no node
+        int named;        // which node the variable names
+        bool dropMiddle;  // a selection took the middle node out of the view
+        bool dropAll;     // a selection kept no node
     };
     const Case cases[] = {
         {"from the middle", 1, false, false},

@@ -116,7 +116,8 @@ TEST_F(FileServices, WritesShortWithAndWithoutACountPlace) {
         ASSERT_EQ(createFile(&handle, dir.path("out.bin").c_str(), 0), 0) << c.name;
         faults::arm(c.kind, 1, 5, false, 4);
         uint16_t countWritten = 77;
-        int16_t status = writeFile(handle, "0123456789", 10, c.countPlace ? &countWritten : nullptr);
+        int16_t status =
+            writeFile(handle, "0123456789", 10, c.countPlace ? &countWritten : nullptr);
         faults::clear();
         EXPECT_EQ(status, c.status) << c.name;
         if (c.countPlace) {
@@ -167,7 +168,8 @@ TEST_F(FileServices, FindFileSkipsOnlyTheDotEntries) {
         EXPECT_EQ(findFile(&record, c.pattern.c_str()), c.status) << c.name;
         if (!c.found) continue;
         EXPECT_STREQ(record.name, c.found) << c.name;
-        EXPECT_EQ(record.attribute & (platform::attrDirectory | platform::attrReadOnly), c.attribute)
+        EXPECT_EQ(record.attribute & (platform::attrDirectory | platform::attrReadOnly),
+                  c.attribute)
             << c.name;
         if (!(c.attribute & platform::attrDirectory)) {
             uint32_t size = record.size;  // the record is packed
@@ -186,7 +188,8 @@ TEST_F(FileServices, DeviceFailuresGive21) {
         bool handleOutput;
     } cases[] = {
         {"Open", [&](int16_t, int16_t* out) { return openFile(out, path.c_str(), 0); }, true},
-        {"Create", [&](int16_t, int16_t* out) { return createFile(out, dir.path("new.txt").c_str(), 0); },
+        {"Create",
+         [&](int16_t, int16_t* out) { return createFile(out, dir.path("new.txt").c_str(), 0); },
          true},
         {"ReadWithCount",
          [](int16_t h, int16_t*) {
@@ -196,9 +199,14 @@ TEST_F(FileServices, DeviceFailuresGive21) {
              return n == 0 ? status : int16_t(-2);
          },
          false},
-        {"ReadWithoutCount", [](int16_t h, int16_t*) { char b[4]; return readFile(h, b, 4, nullptr); },
+        {"ReadWithoutCount",
+         [](int16_t h, int16_t*) {
+             char b[4];
+             return readFile(h, b, 4, nullptr);
+         },
          false},
-        {"WriteWithoutCount", [](int16_t h, int16_t*) { return writeFile(h, "ab", 2, nullptr); }, false},
+        {"WriteWithoutCount", [](int16_t h, int16_t*) { return writeFile(h, "ab", 2, nullptr); },
+         false},
         {"Seek", [](int16_t h, int16_t*) { return seekFile(h, 3); }, false},
         {"Find",
          [&](int16_t, int16_t*) {

@@ -69,11 +69,13 @@ protected:
         platform::setCriticalErrorHandler(nullptr);
     }
     // Both readers over the same fixture.
-    void readBoth(const std::string& content, uint32_t bufferSize, Reading* byLine, Reading* byView) {
+    void readBoth(const std::string& content, uint32_t bufferSize, Reading* byLine,
+                  Reading* byView) {
         dir.write("data.txt", content);
         for (bool view : {false, true}) {
             TextStream* stream = nullptr;
-            ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, bufferSize), 0);
+            ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, bufferSize),
+                      0);
             ASSERT_NE(stream, nullptr);
             *(view ? byView : byLine) = readAll(stream, view);
             EXPECT_EQ(closeTextStream(&stream), 0);
@@ -145,7 +147,8 @@ TEST_F(TextStreams, LinesAcrossBufferBoundaries) {
     std::vector<std::string> lines;
     std::vector<uint64_t> positions;
     for (int i = 0; i < 700; ++i) {
-        std::string line = pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
+        std::string line =
+            pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
         positions.push_back(content.size());
         lines.push_back(line.substr(0, 255));
         if (line.size() > 255) {
@@ -296,13 +299,15 @@ TEST_F(TextStreams, CloseKeepsTheTextWhenWritingOutFails) {
     } cases[] = {
         {"WriteFails", {{faults::Kind::Write, 1, false, 0}}, 5},
         {"DiskFull", {{faults::Kind::ShortWrite, 1, true, 0}}, 802},
-        {"PartWrittenThenFails", {{faults::Kind::ShortWrite, 1, false, 3}, {faults::Kind::Write, 2, false, 0}},
+        {"PartWrittenThenFails",
+         {{faults::Kind::ShortWrite, 1, false, 3}, {faults::Kind::Write, 2, false, 0}},
          5},
         {"DeviceFails", {{faults::Kind::Device, 1, false, 0}}, 21},
     };
     for (const Case& c : cases) {
         TextStream* stream = nullptr;
-        ASSERT_EQ(openTextStream(&stream, dir.path("out.log").c_str(), textWrite, 8000), 0) << c.name;
+        ASSERT_EQ(openTextStream(&stream, dir.path("out.log").c_str(), textWrite, 8000), 0)
+            << c.name;
         textStreamPrintf(stream, "hello\nworld\n");
         for (const Fault& f : c.faults) faults::arm(f.kind, f.atCall, 5, f.repeat, f.amount);
         EXPECT_EQ(closeTextStream(&stream), c.status) << c.name;

@@ -41,7 +41,9 @@ int exitCodeOf(Code&& code) {
     return -1;
 }
 
-std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string blanks(int n) {
+    return std::string(static_cast<size_t>(n), ' ');
+}
 
 class ProgramFrame : public ::testing::Test {
 protected:
@@ -135,9 +137,11 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         FileErrorKind kind;
         std::string first, second;  // empty: nothing shown
     } cases[] = {
-        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Device not ready"},
+        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT",
+         "Device not ready"},
         {"IndexInvalid", 3001, IndexRead, "Error reading index file %i", "Invalid index file"},
-        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i", "Insufficient disk space"},
+        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i",
+         "Insufficient disk space"},
         {"CodeWithoutText", 804, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Error 804"},
         {"CanceledBuild", 3000, IndexWrite, "", ""},
     };
@@ -145,7 +149,8 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         dir.write("cat.x", "partial index");
         std::strcpy(indexFilePath, dir.dos("CAT.X").c_str());
         auto withIndex = [](std::string text) {
-            if (size_t at = text.find("%i"); at != std::string::npos) text.replace(at, 2, indexFilePath);
+            if (size_t at = text.find("%i"); at != std::string::npos)
+                text.replace(at, 2, indexFilePath);
             return text;
         };
         startScreen();
@@ -154,7 +159,8 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         EXPECT_EQ(dir.exists("cat.x"), c.kind != IndexWrite) << c.name;
         std::string report = headless::exitReport();
         if (c.first.empty()) {
-            for (int row = 1; row <= screenRows; ++row) EXPECT_EQ(headless::rowText(row), blanks(80)) << c.name;
+            for (int row = 1; row <= screenRows; ++row)
+                EXPECT_EQ(headless::rowText(row), blanks(80)) << c.name;
             EXPECT_EQ(report, "") << c.name;
             continue;
         }
@@ -163,8 +169,10 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
             std::string line = headless::rowText(row);
             EXPECT_EQ(line.substr(0, 9), blanks(9)) << c.name;
             EXPECT_EQ(line.substr(9, text.size()), text) << c.name;
-            EXPECT_EQ(line.substr(9 + text.size()), blanks(71 - static_cast<int>(text.size()))) << c.name;
-            EXPECT_EQ(headless::attributeAt(row, 10), attributeOf(listWindow.foreground, listWindow.background))
+            EXPECT_EQ(line.substr(9 + text.size()), blanks(71 - static_cast<int>(text.size())))
+                << c.name;
+            EXPECT_EQ(headless::attributeAt(row, 10),
+                      attributeOf(listWindow.foreground, listWindow.background))
                 << c.name;
             EXPECT_NE(report.find(text), std::string::npos) << c.name << ": " << report;
         }
@@ -177,7 +185,8 @@ TEST_F(ProgramFrame, ErrorLinesOverwriteOnlyTheirCharacters) {
     windowWrite(listWindow, 6, 1, std::string(79, '#').c_str());
     EXPECT_EQ(exitCodeOf([] { fatalFileError(2, DataRead); }), 0);
     const std::string text = "Error reading data file C:\\CAT.TXT";
-    EXPECT_EQ(headless::rowText(8), std::string(9, '#') + text + std::string(70 - text.size(), '#') + " ");
+    EXPECT_EQ(headless::rowText(8),
+              std::string(9, '#') + text + std::string(70 - text.size(), '#') + " ");
     EXPECT_EQ(headless::rowText(10).substr(9, 14), "File not found");
 }
 

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/chains.h"
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
+#include "common/chains.h"
 #include "files/textstream.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -58,7 +58,9 @@ inline KeySeq typed(const std::string& text) {
 }
 
 // `key`, `times` times.
-inline KeySeq repeated(uint16_t key, int times) { return KeySeq(static_cast<size_t>(times), key); }
+inline KeySeq repeated(uint16_t key, int times) {
+    return KeySeq(static_cast<size_t>(times), key);
+}
 
 // Releases every node of a recall list.
 inline void releaseRecall(Node** recall) {
@@ -118,8 +120,12 @@ inline Outcome caught(const std::function<void()>& code) {
 }
 
 // The text of a screen row (1-based) and of the message line at the bottom.
-inline std::string screenRow(int row) { return headless::rowText(row); }
-inline std::string messageLine() { return screenRow(headless::rows()); }
+inline std::string screenRow(int row) {
+    return headless::rowText(row);
+}
+inline std::string messageLine() {
+    return screenRow(headless::rows());
+}
 
 // The text of the list row under the highlight bar, without the blank
 // before it (empty when none).

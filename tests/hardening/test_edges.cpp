@@ -20,6 +20,7 @@
 #include "files/textstream.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "hardening/harness.h"
 #include "listview/listview.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
@@ -30,8 +31,6 @@
 #include "ui/find.h"
 #include "ui/log.h"
 #include "ui/screens.h"
-
-#include "hardening/harness.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
@@ -79,7 +78,8 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
         write(data_, "");
         std::error_code error;
         fs::resize_file(data_, size, error);
-        if (error || fs::file_size(data_) != size) GTEST_SKIP() << "no sparse files here: " << error.message();
+        if (error || fs::file_size(data_) != size)
+            GTEST_SKIP() << "no sparse files here: " << error.message();
         Outcome out = run({});
         EXPECT_EQ(out.how, Ended::Exit);
         EXPECT_EQ(out.code, 0);
@@ -106,7 +106,7 @@ TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
         uint32_t firstLine;
         int16_t count;
     } const expected[] = {
-        {"ONE", 0, 32767},      {"BIG", 32767, 32767},  {"BIG", 65534, 32767},
+        {"ONE", 0, 32767},     {"BIG", 32767, 32767}, {"BIG", 65534, 32767},
         {"BIG", 98301, 32767}, {"BIG", 131068, 1699},
     };
     std::string index = read(index_);
@@ -161,12 +161,14 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
     ASSERT_EQ(run({}).how, Ended::WaitingForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
     resume(runDirectoryListScreen, {keys::End});
-    EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 200000)), std::string::npos) << screenRow(1);
+    EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 200000)), std::string::npos)
+        << screenRow(1);
     EXPECT_EQ(highlightedText().find("D199999 "), 0u) << highlightedText();
     ASSERT_EQ(fs::file_size(index_), 16 + 200000 * sizeof(IndexRecord));
 
     // A second start that tried to write anything would trip the fault.
-    Outcome out = run({keys::End, keys::Home}, [] { faults::arm(faults::Kind::Write, 1, 5, true); });
+    Outcome out =
+        run({keys::End, keys::Home}, [] { faults::arm(faults::Kind::Write, 1, 5, true); });
     EXPECT_EQ(out.how, Ended::WaitingForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Write), 0) << "the second start rebuilt the index";
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
@@ -178,9 +180,10 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
 // shows the lines that exist or "No files selected"; nothing else happens.
 TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
     // ALPHA: 3 lines at 0; BETA: 2 lines at 150.
-    const std::string catalogue = fixedLine("ALPHA", "ALPHA1.ZIP", 50) + fixedLine("ALPHA", "ALPHA2.ZIP", 50) +
-                                  fixedLine("ALPHA", "ALPHA3.ZIP", 50) + fixedLine("BETA", "BETA1.ZIP", 50) +
-                                  fixedLine("BETA", "BETA2.ZIP", 50);
+    const std::string catalogue =
+        fixedLine("ALPHA", "ALPHA1.ZIP", 50) + fixedLine("ALPHA", "ALPHA2.ZIP", 50) +
+        fixedLine("ALPHA", "ALPHA3.ZIP", 50) + fixedLine("BETA", "BETA1.ZIP", 50) +
+        fixedLine("BETA", "BETA2.ZIP", 50);
     write(data_, catalogue);
     ASSERT_EQ(run({}).how, Ended::WaitingForKey);
     const std::string header = read(index_).substr(0, 16);
@@ -214,7 +217,8 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         {"OffsetInsideALine", record("INSIDE", 105, 1), 1, "ALPHA3.ZIP", "INSIDE"},
     };
     std::string index = header;
-    for (const Case& c : cases) index.append(reinterpret_cast<const char*>(&c.record), sizeof c.record);
+    for (const Case& c : cases)
+        index.append(reinterpret_cast<const char*>(&c.record), sizeof c.record);
     index.append(20, 'Z');  // a piece shorter than a record is ignored
     write(index_, index);
     const long records = static_cast<long>(std::size(cases));
@@ -231,7 +235,8 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
                 << screenRow(1);
         } else {
             EXPECT_EQ(screenRow(1).find("    " + c.title + " "), 0u) << screenRow(1);
-            EXPECT_NE(screenRow(1).find(countAndCurrent(c.files, 1)), std::string::npos) << screenRow(1);
+            EXPECT_NE(screenRow(1).find(countAndCurrent(c.files, 1)), std::string::npos)
+                << screenRow(1);
             EXPECT_EQ(highlightedText().find(c.firstFile), 0u) << highlightedText();
         }
     }

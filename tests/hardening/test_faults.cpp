@@ -21,6 +21,7 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "hardening/harness.h"
 #include "listview/listview.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
@@ -31,8 +32,6 @@
 #include "ui/find.h"
 #include "ui/log.h"
 #include "ui/screens.h"
-
-#include "hardening/harness.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
@@ -97,7 +96,8 @@ protected:
     // How many calls of the kind a run with these keys makes before it waits
     // for the key after them: the first call number at which an armed fault
     // does not fire. `prepare` runs before each of the runs.
-    int callsMade(faults::Kind kind, const KeySeq& keys, const std::function<void()>& prepare = nullptr) {
+    int callsMade(faults::Kind kind, const KeySeq& keys,
+                  const std::function<void()>& prepare = nullptr) {
         for (int k = 1; k < 100000; ++k) {
             run(keys, [&] {
                 if (prepare) prepare();
@@ -338,8 +338,8 @@ TEST_F(HardeningFaults, LogCloseFailureKeepsTheRecords) {
     buildIndex();
     const std::string records = "ALPHA\r\n" + displayLine("ALPHA1.ZIP") + "\r\n\r\n" + "ALPHA\r\n" +
                                 displayLine("ALPHA2.ZIP") + "\r\n\r\n";
-    const KeySeq twoRecords =
-        KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter, keys::Down, keys::F7};
+    const KeySeq twoRecords = KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) +
+                              KeySeq{keys::Enter, keys::Down, keys::F7};
     struct Case {
         const char* name;
         faults::Kind kind;
@@ -386,7 +386,8 @@ TEST_F(HardeningFaults, LogCloseFailureKeepsTheRecords) {
 TEST_F(HardeningFaults, ExitWarnsOfEveryUnwritableLog) {
     write(data_, smallCatalogue());
     buildIndex();
-    const KeySeq enterAndWrite = KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter};
+    const KeySeq enterAndWrite =
+        KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter};
     Outcome out = run(enterAndWrite + KeySeq{keys::F10},
                       [] { faults::arm(faults::Kind::Write, 1, 5, true); });
     ASSERT_EQ(out.how, Ended::WaitingForKey)
@@ -413,8 +414,8 @@ TEST_F(HardeningFaults, ExitWarnsOfEveryUnwritableLog) {
 TEST_F(HardeningFaults, TerminationWritesTheOpenLog) {
     write(data_, smallCatalogue());
     buildIndex();
-    Outcome out = run(KeySeq{keys::Enter, keys::Down, keys::F7} + typed(upper(log_)) +
-                      KeySeq{keys::Enter});
+    Outcome out =
+        run(KeySeq{keys::Enter, keys::Down, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter});
     ASSERT_EQ(out.how, Ended::WaitingForKey);
     ASSERT_NE(logStream, nullptr);
     headless::raiseTerminate();
@@ -449,7 +450,8 @@ TEST_F(HardeningFaults, DeviceFailureOnEnterKeepsTheDirectoryList) {
         EXPECT_EQ(faults::fired(c.kind), 1);
         EXPECT_EQ(messageLine().find("Device not ready"), 0u) << messageLine();
         EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
-        EXPECT_NE(screenRow(1).find("Count: 3      Current: 2 "), std::string::npos) << screenRow(1);
+        EXPECT_NE(screenRow(1).find("Count: 3      Current: 2 "), std::string::npos)
+            << screenRow(1);
         EXPECT_EQ(highlightedText().find("BETA "), 0u) << highlightedText();
         EXPECT_EQ(fileHead, nullptr);
     }
@@ -459,7 +461,8 @@ TEST_F(HardeningFaults, DeviceFailureOnEnterKeepsTheDirectoryList) {
 // and the directory stay. The next directory reaches past what the first
 // load buffered, so its load must read the file.
 TEST_F(HardeningFaults, DeviceFailureOnCtrlPgDnKeepsTheFileList) {
-    std::string catalogue = fixedLine("ALPHA", "ALPHA1.ZIP", 64) + fixedLine("ALPHA", "ALPHA2.ZIP", 64) +
+    std::string catalogue = fixedLine("ALPHA", "ALPHA1.ZIP", 64) +
+                            fixedLine("ALPHA", "ALPHA2.ZIP", 64) +
                             fixedLine("ALPHA", "ALPHA3.ZIP", 64);
     for (int i = 0; i < 20000; ++i) catalogue += fixedLine("FILLER", "F" + std::to_string(i), 64);
     write(data_, catalogue);
@@ -493,7 +496,8 @@ TEST_F(HardeningFaults, AllocationFailureOnEnterChangesNothing) {
         EXPECT_EQ(faults::fired(faults::Kind::Allocate), 1);
         EXPECT_EQ(messageLine().find("Insufficient memory"), 0u) << messageLine();
         EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
-        EXPECT_NE(screenRow(1).find("Count: 3      Current: 2 "), std::string::npos) << screenRow(1);
+        EXPECT_NE(screenRow(1).find("Count: 3      Current: 2 "), std::string::npos)
+            << screenRow(1);
         EXPECT_EQ(fileHead, nullptr);
     }
 }

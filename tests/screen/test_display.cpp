@@ -19,7 +19,8 @@ TEST(DisplayDetection, ClassRowsAndVideoMemoryFromTheBios) {
         int16_t rows;
         uint16_t segment;
     };
-    auto adapter = [](bool dcc, uint8_t code, bool ega, uint8_t monitor, uint8_t mode, uint8_t rows) {
+    auto adapter = [](bool dcc, uint8_t code, bool ega, uint8_t monitor, uint8_t mode,
+                      uint8_t rows) {
         headless::Adapter a;
         a.displayCombination = dcc;
         a.displayCode = code;
@@ -112,8 +113,9 @@ TEST_P(CellOutput, RecoloursWithinTheRow) {
     EXPECT_EQ(headless::rowText(5).substr(0, 10), "keep these");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, CellOutput, ::testing::Values(Vga, Cga),
-                         [](const auto& info) { return info.param == Cga ? "Bios" : "VideoMemory"; });
+INSTANTIATE_TEST_SUITE_P(BothPaths, CellOutput, ::testing::Values(Vga, Cga), [](const auto& info) {
+    return info.param == Cga ? "Bios" : "VideoMemory";
+});
 
 TEST(ScrollRect, LinesOutsideTheHeightBlank) {
     struct Case {
@@ -122,12 +124,9 @@ TEST(ScrollRect, LinesOutsideTheHeightBlank) {
         bool up;
         const char* rows[3];
     } cases[] = {
-        {"UpOne", 1, true, {"2", "3", " "}},
-        {"DownOne", 1, false, {" ", "1", "2"}},
-        {"Height", 3, true, {" ", " ", " "}},
-        {"MoreThanHeight", 7, true, {" ", " ", " "}},
-        {"Negative", -1, true, {" ", " ", " "}},
-        {"Zero", 0, true, {" ", " ", " "}},
+        {"UpOne", 1, true, {"2", "3", " "}},     {"DownOne", 1, false, {" ", "1", "2"}},
+        {"Height", 3, true, {" ", " ", " "}},    {"MoreThanHeight", 7, true, {" ", " ", " "}},
+        {"Negative", -1, true, {" ", " ", " "}}, {"Zero", 0, true, {" ", " ", " "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +137,8 @@ TEST(ScrollRect, LinesOutsideTheHeightBlank) {
         writeString(6, 1, 7, 0, "3");
         writeString(7, 1, 7, 0, "4");
         scrollRect(4, 1, 6, 80, 2, 1, c.lines, c.up);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(headless::rowText(4 + i).substr(0, 1), c.rows[i]) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(headless::rowText(4 + i).substr(0, 1), c.rows[i]) << i;
         EXPECT_EQ(headless::rowText(7).substr(0, 1), "4");  // outside the rectangle
         if (std::string(c.rows[2]) == " ") {
             EXPECT_EQ(headless::attributeAt(6, 1), 0x12);  // blanks in the fill colours

@@ -40,8 +40,10 @@ TEST_F(WindowLines, ListStatusWithAndWithoutSelection) {
         std::string text;
     } cases[] = {
         {"NoSelection", 7, 1, "", "PELDRA 2.2                  Count: 7      Current: 1    "},
-        {"FullFields", 12345, 12345, "", "PELDRA 2.2                  Count: 12345  Current: 12345"},
-        {"Selection", 3, 2, "92", "PELDRA 2.2                  Count: 3      Current: 2      Select: 92"},
+        {"FullFields", 12345, 12345, "",
+         "PELDRA 2.2                  Count: 12345  Current: 12345"},
+        {"Selection", 3, 2, "92",
+         "PELDRA 2.2                  Count: 3      Current: 2      Select: 92"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

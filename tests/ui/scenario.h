@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "catalogue/index.h"
-#include "common/chains.h"
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
+#include "common/chains.h"
 #include "files/fileservices.h"
 #include "files/scratch_dir.h"
 #include "files/textstream.h"

@@ -2,7 +2,6 @@
 // kind of bad one, with the texts on standard output and the exit codes; and
 // colour bytes above 15 put to use without harm.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +21,8 @@ namespace headless = platform::headless;
 
 namespace {
 
-const std::string goodColors = std::string("\x07\x00\x03\x00\x00\x03\x0b\x00\x0b\x00\x07\x00\x0f\x00", 14);
+const std::string goodColors =
+    std::string("\x07\x00\x03\x00\x00\x03\x0b\x00\x0b\x00\x07\x00\x0f\x00", 14);
 
 class ColorConfiguration : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ TEST_F(ColorConfiguration, LoadsOrRefuses) {
         {"OneByteShort", true, current.substr(0, 21), 1, "Invalid configuration file\n", true},
         {"Empty", true, "", 1, "Invalid configuration file\n", true},
         {"OtherSignature", true, "PELCFG02" + goodColors, 1, "Invalid configuration file\n", true},
-        {"OutOfDate", true, old,  -1,
+        {"OutOfDate", true, old, -1,
          "The configuration file format is out of date.\n\nThe program will create a new "
          "configuration file\nwhen you execute the \"Save to disk\" option from\nthe color "
          "modification screen.\n\nPress any key...",
@@ -114,7 +114,8 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
     // Root may write any file: there the immutable flag makes it read-only.
     bool immutable = false;
     if (geteuid() == 0) {
-        immutable = std::system(("chattr +i " + dir_.path("peldra.con") + " 2>/dev/null").c_str()) == 0;
+        immutable =
+            std::system(("chattr +i " + dir_.path("peldra.con") + " 2>/dev/null").c_str()) == 0;
         if (!immutable) GTEST_SKIP() << "no way to make a file read-only for root here";
     } else {
         chmod(dir_.path("peldra.con").c_str(), 0444);
@@ -122,7 +123,8 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
     int code = load(nullptr, 0);
     if (immutable) std::system(("chattr -i " + dir_.path("peldra.con")).c_str());
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(output_, "Error reading configuration file:\nConfiguration file must not be readonly\n");
+    EXPECT_EQ(output_,
+              "Error reading configuration file:\nConfiguration file must not be readonly\n");
 }
 
 TEST_F(ColorConfiguration, ColourBytesAboveFifteenHarmNothingElse) {

@@ -43,7 +43,9 @@ void push(const Keys& k) {
     for (Key key : k) headless::pushKeys({key});
 }
 
-std::string trimmed(std::string row) { return row.substr(0, row.find_last_not_of(' ') + 1); }
+std::string trimmed(std::string row) {
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
 
 class PromptEditor : public ::testing::Test {
 protected:
@@ -120,22 +122,26 @@ TEST_F(PromptEditor, EditingKeys) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Home then typing inserts at the start", text("abc") + Keys{keys::Home} + text("XY"), nullptr, 47,
-         "XYabc"},
+        {"Home then typing inserts at the start", text("abc") + Keys{keys::Home} + text("XY"),
+         nullptr, 47, "XYabc"},
         {"Left and Right move within the text",
-         text("ac") + Keys{keys::Left} + text("b") + Keys{keys::Right, keys::Right} + text("d"), nullptr, 47,
-         "abcd"},
-        {"End after Home", text("ab") + Keys{keys::Home, keys::End} + text("c"), nullptr, 47, "abc"},
-        {"Backspace removes before the cursor", text("abc") + Keys{keys::Left, keys::Backspace}, nullptr,
-         47, "ac"},
-        {"Backspace at the start does nothing", text("ab") + Keys{keys::Home, keys::Backspace}, nullptr,
-         47, "ab"},
+         text("ac") + Keys{keys::Left} + text("b") + Keys{keys::Right, keys::Right} + text("d"),
+         nullptr, 47, "abcd"},
+        {"End after Home", text("ab") + Keys{keys::Home, keys::End} + text("c"), nullptr, 47,
+         "abc"},
+        {"Backspace removes before the cursor", text("abc") + Keys{keys::Left, keys::Backspace},
+         nullptr, 47, "ac"},
+        {"Backspace at the start does nothing", text("ab") + Keys{keys::Home, keys::Backspace},
+         nullptr, 47, "ab"},
         {"Ctrl-U empties the field", text("abc") + Keys{keys::CtrlU} + text("d"), nullptr, 47, "d"},
-        {"Ins without a default text does nothing", text("ab") + Keys{keys::Ins}, nullptr, 47, "ab"},
+        {"Ins without a default text does nothing", text("ab") + Keys{keys::Ins}, nullptr, 47,
+         "ab"},
         {"Ins with an empty default text does nothing", text("ab") + Keys{keys::Ins}, "", 47, "ab"},
-        {"Ins brings the default text", text("9") + Keys{keys::Ins} + text("1"), "9201", 47, "92011"},
+        {"Ins brings the default text", text("9") + Keys{keys::Ins} + text("1"), "9201", 47,
+         "92011"},
         {"the default text is cut to the field", Keys{keys::Ins}, "12345678", 7, "123456"},
-        {"other extended keys are ignored", Keys{0x5300, keys::F1, 0x00FF} + text("a"), nullptr, 47, "a"},
+        {"other extended keys are ignored", Keys{0x5300, keys::F1, 0x00FF} + text("a"), nullptr, 47,
+         "a"},
         {"Tab is an ordinary character", text("a\tb"), nullptr, 47, "a\tb"},
         {"a small buffer limits the field", text("92010199"), nullptr, 7, "920101"},
     };
@@ -143,7 +149,8 @@ TEST_F(PromptEditor, EditingKeys) {
         SCOPED_TRACE(c.name);
         push(c.keys + Keys{keys::Enter});
         char buffer[47];
-        EXPECT_EQ(editLine(messageWindow, datePrompt, nullptr, c.defaultText, buffer, c.bufferSize), 1);
+        EXPECT_EQ(editLine(messageWindow, datePrompt, nullptr, c.defaultText, buffer, c.bufferSize),
+                  1);
         EXPECT_EQ(std::string(buffer), c.expected);
         EXPECT_EQ(trimmed(headless::rowText(messageWindow.row)), "");  // blank afterwards
     }
@@ -261,7 +268,8 @@ TEST_F(PromptEditor, CursorShownOnlyWhileAKeyIsAwaited) {
     showCursor(false);
     push(text("ab") + Keys{keys::Left});
     char buffer[47];
-    EXPECT_THROW(promptForText(buffer, sizeof buffer, &recall_, findPrompt, true), headless::KeysExhausted);
+    EXPECT_THROW(promptForText(buffer, sizeof buffer, &recall_, findPrompt, true),
+                 headless::KeysExhausted);
     EXPECT_TRUE(headless::cursorVisible());
     EXPECT_EQ(headless::cursorRow(), messageWindow.row);
     EXPECT_EQ(headless::cursorColumn(), static_cast<int>(std::strlen(findPrompt)) + 1 + 1);
@@ -290,9 +298,14 @@ TEST_F(PromptEditor, YesNoQuestions) {
         int16_t status;
     };
     const Case cases[] = {
-        {"y", 'y', 1, 0},           {"Y", 'Y', 1, 0},         {"n", 'n', 0, 0},
-        {"N", 'N', 0, 0},           {"ENTER", keys::Enter, 0, 3000}, {"ESC", keys::Esc, 0, 3000},
-        {"F1", keys::F1, 0, 3000},  {"other letter", 'x', 0, 3000},
+        {"y", 'y', 1, 0},
+        {"Y", 'Y', 1, 0},
+        {"n", 'n', 0, 0},
+        {"N", 'N', 0, 0},
+        {"ENTER", keys::Enter, 0, 3000},
+        {"ESC", keys::Esc, 0, 3000},
+        {"F1", keys::F1, 0, 3000},
+        {"other letter", 'x', 0, 3000},
         // an extended key whose scan code would read as a letter
         {"extended key", 0x1500, 0, 3000},
     };

@@ -85,21 +85,55 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
         int highlightedRow;
         const char* message;
     } cases[] = {
-        {"NextDirectory", {keys::Enter, keys::CtrlPgDn}, true, statusLine("BETA", 1, 1), {bold}, 3,
+        {"NextDirectory",
+         {keys::Enter, keys::CtrlPgDn},
+         true,
+         statusLine("BETA", 1, 1),
+         {bold},
+         3,
          ""},
-        {"NextAndBack", {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp}, true,
-         statusLine("ALPHA", 3, 1), {one, two, old}, 3, ""},
-        {"EscAfterNext", {keys::Enter, keys::CtrlPgDn, keys::Esc}, false,
-         statusLine("PELDRA 2.2", 3, 2), {alpha, beta, chess}, 4, ""},
-        {"NextSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn},
-         true, statusLine("CHESS", 2, 1, "92"), {knight, rook}, 3, ""},
+        {"NextAndBack",
+         {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp},
+         true,
+         statusLine("ALPHA", 3, 1),
+         {one, two, old},
+         3,
+         ""},
+        {"EscAfterNext",
+         {keys::Enter, keys::CtrlPgDn, keys::Esc},
+         false,
+         statusLine("PELDRA 2.2", 3, 2),
+         {alpha, beta, chess},
+         4,
+         ""},
+        {"NextSkipsUnselected",
+         {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn},
+         true,
+         statusLine("CHESS", 2, 1, "92"),
+         {knight, rook},
+         3,
+         ""},
         {"PreviousSkipsUnselected",
          {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc},
-         false, statusLine("PELDRA 2.2", 2, 1, "92"), {alpha, chess}, 3, ""},
-        {"NextOnTheLast", {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn}, true,
-         statusLine("CHESS", 2, 2), {knight, rook}, 4, "No more directories"},
-        {"PreviousOnTheFirst", {keys::Enter, keys::Down, keys::CtrlPgUp}, true,
-         statusLine("ALPHA", 3, 2), {one, two, old}, 4, "No more directories"},
+         false,
+         statusLine("PELDRA 2.2", 2, 1, "92"),
+         {alpha, chess},
+         3,
+         ""},
+        {"NextOnTheLast",
+         {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn},
+         true,
+         statusLine("CHESS", 2, 2),
+         {knight, rook},
+         4,
+         "No more directories"},
+        {"PreviousOnTheFirst",
+         {keys::Enter, keys::Down, keys::CtrlPgUp},
+         true,
+         statusLine("ALPHA", 3, 2),
+         {one, two, old},
+         4,
+         "No more directories"},
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -123,7 +157,8 @@ TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
         std::string status;
     } cases[] = {
         {"NoSelection", {keys::Down}, "    PELDRA 2.2                  Count: 3      Current: 2"},
-        {"Select92", {keys::F2, '9', '2', keys::Enter},
+        {"Select92",
+         {keys::F2, '9', '2', keys::Enter},
          "    PELDRA 2.2                  Count: 2      Current: 1      Select: 92"},
     };
     for (const Case& c : cases) {
@@ -152,10 +187,8 @@ TEST_F(ListScreens, LettersMoveTheDirectoryHighlightAndNeverOpen) {
         std::vector<uint16_t> keys;
         int highlightedRow;
     } cases[] = {
-        {"First", {'b'}, 4},
-        {"UpperCase", {'B'}, 4},
-        {"Next", {'b', 'b'}, 6},
-        {"WrapsToTheTop", {'b', 'B', 'b'}, 4},
+        {"First", {'b'}, 4},     {"UpperCase", {'B'}, 4},
+        {"Next", {'b', 'b'}, 6}, {"WrapsToTheTop", {'b', 'B', 'b'}, 4},
         {"NoMatch", {'z'}, 3},
     };
     for (const Case& c : cases) {
@@ -207,7 +240,12 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
     } cases[] = {
         // CHESS is the last directory: its lines end with the data file.
         {"CountPastTheEnd", 2, 9, {keys::End, keys::Enter}, true, statusLine("CHESS", 2, 1), ""},
-        {"CountZero", 0, 0, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1),
+        {"CountZero",
+         0,
+         0,
+         {keys::Enter},
+         false,
+         statusLine("PELDRA 2.2", 3, 1),
          "No files selected"},
     };
     for (const Case& c : cases) {
@@ -325,12 +363,20 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
         int highlightedRow;
     } cases[] = {
         {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 3), 5},
-        {"OnTheHighlightedDirectoryOpensIt", 5, {keys::MouseClick, keys::MouseClick}, true,
-         statusLine("CHESS", 2, 1), 3},
+        {"OnTheHighlightedDirectoryOpensIt",
+         5,
+         {keys::MouseClick, keys::MouseClick},
+         true,
+         statusLine("CHESS", 2, 1),
+         3},
         {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
         {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
-        {"OnTheFileList", 4, {keys::Enter, keys::MouseClick, keys::MouseClick}, true,
-         statusLine("ALPHA", 3, 2), 4},
+        {"OnTheFileList",
+         4,
+         {keys::Enter, keys::MouseClick, keys::MouseClick},
+         true,
+         statusLine("ALPHA", 3, 2),
+         4},
     };
     for (const Case& c : cases) {
         headless::reset();

@@ -1,6 +1,6 @@
-#include "platform/common/video_state.h"
-
 #include <algorithm>
+
+#include "platform/common/video_state.h"
 
 namespace platform::video {
 
@@ -8,12 +8,22 @@ namespace {
 
 State theState;
 
-uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
-uint8_t low(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
-void setHigh(uint16_t& v, uint8_t h) { v = static_cast<uint16_t>((v & 0x00FF) | (h << 8)); }
-void setLow(uint16_t& v, uint8_t l) { v = static_cast<uint16_t>((v & 0xFF00) | l); }
+uint8_t high(uint16_t v) {
+    return static_cast<uint8_t>(v >> 8);
+}
+uint8_t low(uint16_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
+void setHigh(uint16_t& v, uint8_t h) {
+    v = static_cast<uint16_t>((v & 0x00FF) | (h << 8));
+}
+void setLow(uint16_t& v, uint8_t l) {
+    v = static_cast<uint16_t>((v & 0xFF00) | l);
+}
 
-uint16_t blank(uint8_t attribute) { return static_cast<uint16_t>((attribute << 8) | ' '); }
+uint16_t blank(uint8_t attribute) {
+    return static_cast<uint16_t>((attribute << 8) | ' ');
+}
 
 // Scroll or blank the rectangle, clipped to the screen.
 void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom, int right) {
@@ -27,7 +37,8 @@ void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom
     if (lines <= 0 || lines >= height) lines = 0;
     auto row = [&](int r) { return s.cells.begin() + static_cast<long>(r) * s.columns; };
     if (lines == 0) {
-        for (int r = top; r <= bottom; ++r) std::fill(row(r) + left, row(r) + right + 1, blank(attribute));
+        for (int r = top; r <= bottom; ++r)
+            std::fill(row(r) + left, row(r) + right + 1, blank(attribute));
         return;
     }
     if (up) {
@@ -45,7 +56,9 @@ void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom
 
 }  // namespace
 
-State& state() { return theState; }
+State& state() {
+    return theState;
+}
 
 void configure(const Config& config) {
     State& s = theState;
@@ -64,10 +77,12 @@ void resize(int rows, int columns) {
     State& s = theState;
     rows = std::max(rows, 1);
     columns = std::max(columns, 1);
-    std::vector<uint16_t> cells(static_cast<size_t>(rows) * columns, blank(s.config.startAttribute));
+    std::vector<uint16_t> cells(static_cast<size_t>(rows) * columns,
+                                blank(s.config.startAttribute));
     for (int r = 0; r < std::min(rows, s.rows); ++r)
         for (int c = 0; c < std::min(columns, s.columns); ++c)
-            cells[static_cast<size_t>(r) * columns + c] = s.cells[static_cast<size_t>(r) * s.columns + c];
+            cells[static_cast<size_t>(r) * columns + c] =
+                s.cells[static_cast<size_t>(r) * s.columns + c];
     s.cells.swap(cells);
     s.rows = rows;
     s.columns = columns;
@@ -95,7 +110,8 @@ void bios(VideoRegs& r) {
             break;
         case 0x06:
         case 0x07:
-            scroll(function == 0x06, low(r.ax), high(r.bx), high(r.cx), low(r.cx), high(r.dx), low(r.dx));
+            scroll(function == 0x06, low(r.ax), high(r.bx), high(r.cx), low(r.cx), high(r.dx),
+                   low(r.dx));
             break;
         case 0x08: {
             uint16_t cell = s.cells[static_cast<size_t>(s.cursorRow) * s.columns + s.cursorColumn];
@@ -138,4 +154,6 @@ void bios(VideoRegs& r) {
 
 }  // namespace platform::video
 
-size_t platform::videoMemoryCells() { return platform::video::state().cells.size(); }
+size_t platform::videoMemoryCells() {
+    return platform::video::state().cells.size();
+}

@@ -53,11 +53,17 @@ int keystrokeWaiting() {
 
 void installBreakHandling() {}
 
-void setTerminateHandler(void (*handler)()) { terminateHandler = handler; }
+void setTerminateHandler(void (*handler)()) {
+    terminateHandler = handler;
+}
 
-void setExitReport(const char* text) { report = text ? text : ""; }
+void setExitReport(const char* text) {
+    report = text ? text : "";
+}
 
-void exitProcess(int code) { throw headless::ProgramExit{code}; }
+void exitProcess(int code) {
+    throw headless::ProgramExit{code};
+}
 
 namespace headless {
 
@@ -87,37 +93,58 @@ void pushText(const std::string& text) {
     for (unsigned char c : text) keyQueue.push_back(c);
 }
 
-size_t keysLeft() { return keyQueue.size(); }
+size_t keysLeft() {
+    return keyQueue.size();
+}
 
-void raiseTerminate() { terminatePending = true; }
+void raiseTerminate() {
+    terminatePending = true;
+}
 
-int rows() { return video::state().rows; }
-int columns() { return video::state().columns; }
+int rows() {
+    return video::state().rows;
+}
+int columns() {
+    return video::state().columns;
+}
 
 std::string rowText(int row) {
     const video::State& s = video::state();
     std::string text;
     if (row < 1 || row > s.rows) return text;
     for (int c = 0; c < s.columns; ++c)
-        text.push_back(static_cast<char>(s.cells[static_cast<size_t>(row - 1) * s.columns + c] & 0xFF));
+        text.push_back(
+            static_cast<char>(s.cells[static_cast<size_t>(row - 1) * s.columns + c] & 0xFF));
     return text;
 }
 
 uint8_t attributeAt(int row, int column) {
     const video::State& s = video::state();
-    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] >> 8);
+    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] >>
+                                8);
 }
 
 uint8_t characterAt(int row, int column) {
     const video::State& s = video::state();
-    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] & 0xFF);
+    return static_cast<uint8_t>(s.cells[static_cast<size_t>(row - 1) * s.columns + (column - 1)] &
+                                0xFF);
 }
 
-int cursorRow() { return video::state().cursorRow + 1; }
-int cursorColumn() { return video::state().cursorColumn + 1; }
-bool cursorVisible() { return (video::state().cursorShape & 0x2000) == 0; }
-long biosCalls() { return video::state().biosCalls; }
-std::string exitReport() { return report; }
+int cursorRow() {
+    return video::state().cursorRow + 1;
+}
+int cursorColumn() {
+    return video::state().cursorColumn + 1;
+}
+bool cursorVisible() {
+    return (video::state().cursorShape & 0x2000) == 0;
+}
+long biosCalls() {
+    return video::state().biosCalls;
+}
+std::string exitReport() {
+    return report;
+}
 
 }  // namespace headless
 }  // namespace platform
@@ -126,8 +153,12 @@ namespace platform {
 namespace {
 int clickRow = 1, clickColumn = 1;
 }
-int mouseRow() { return clickRow; }
-int mouseColumn() { return clickColumn; }
+int mouseRow() {
+    return clickRow;
+}
+int mouseColumn() {
+    return clickColumn;
+}
 namespace headless {
 void setMouse(int row, int column) {
     clickRow = row;
