@@ -26,7 +26,7 @@ const char* const fileLegend =
     "F1-Help  F2-Select  F5-Find  F6-Next  F7-Write  F8-Close  F9-Color  F10-Exit";
 
 // Re-entry points of a list screen's loop.
-enum Redraw { FullRedraw, ListRedraw, StatusAndKey };
+enum Redraw { FullRedraw, ListRedraw, StatusAndKey, Leave };
 
 void keepInWindow(ListView* list) {
     if (list->window && list->cursorRow > list->window->height) {
@@ -78,71 +78,38 @@ bool clickListRow(ListView* list, int screenRow) {
     return false;
 }
 
-void runDirectoryListScreen() {
-    buildDirectoryView();
+namespace {
+
+// The frame both list screens share: redraw at the level the last command
+// asked for, show the status line, read a key, let the list handle it, run
+// the screen's command for it, and follow a terminal resize.
+struct ListScreen {
+    const char* headings;
+    const char* legend;
+    ListView* view;
+    const char* (*title)();
+    const long* count;
+    // The screen's command table: where the loop goes on, or Leave.
+    Redraw (*command)(Key key);
+};
+
+void runListScreen(const ListScreen& screen) {
     Redraw at = FullRedraw;
     for (;;) {
         if (at == FullRedraw) {
-            writeLine(headingWindow, 1, 2, directoryHeadings);
+            writeLine(headingWindow, 1, 2, screen.headings);
             clearWindow(listWindow);
-            directoryView.redrawAll = true;
+            screen.view->redrawAll = true;
         }
         if (at <= ListRedraw) {
-            refreshListView(&directoryView);
-            showLegend(directoryLegend);
+            refreshListView(screen.view);
+            showLegend(screen.legend);
         }
-        showListStatus("PELDRA 2.2", directoryCount, directoryView.index + 1, selectionDate);
-        Key key = listViewKey(&directoryView, readCommandKey());
+        showListStatus(screen.title(), *screen.count, screen.view->index + 1, selectionDate);
+        Key key = listViewKey(screen.view, readCommandKey());
         if (key != keys::F10) exitRefused = false;
-        at = StatusAndKey;
-        switch (key) {
-            case keys::Enter:
-                openDirectory(asDir(directoryView.current), 0);
-                if (statusCode == 0) {
-                    runFileListScreen();
-                    at = FullRedraw;
-                }
-                break;
-            case keys::F1:
-                showHelp(directoryListHelp, 51);
-                at = FullRedraw;
-                break;
-            case keys::F2:
-                selectInDirectoryList();
-                at = ListRedraw;
-                break;
-            case keys::F5:
-            case keys::F6:
-                if (key == keys::F5)
-                    findString(true);
-                else
-                    findNext(true);
-                if (statusCode == 0) {
-                    runFileListScreen();
-                    at = FullRedraw;
-                } else {
-                    at = ListRedraw;
-                }
-                break;
-            case keys::F9:
-                runColorScreen();
-                at = FullRedraw;
-                break;
-            case keys::F10:
-                exitKeepingLog();
-                break;
-            case keys::MouseClick:
-                if (clickListRow(&directoryView, platform::mouseRow())) {
-                    openDirectory(asDir(directoryView.current), 0);
-                    if (statusCode == 0) {
-                        runFileListScreen();
-                        at = FullRedraw;
-                    }
-                }
-                break;
-            default:
-                break;
-        }
+        at = screen.command(key);
+        if (at == Leave) return;
         // The terminal changed size, at this key or during the command.
         if (screenResized) {
             fitToTerminal();
@@ -151,76 +118,109 @@ void runDirectoryListScreen() {
     }
 }
 
-void runFileListScreen() {
-    Redraw at = FullRedraw;
-    for (;;) {
-        if (at == FullRedraw) {
-            writeLine(headingWindow, 1, 2, fileHeadings);
-            clearWindow(listWindow);
-            fileView.redrawAll = true;
-        }
-        if (at <= ListRedraw) {
-            refreshListView(&fileView);
-            showLegend(fileLegend);
-        }
-        const DirNode* shown = asDir(directoryView.current);
-        showListStatus(shown ? shown->record.name : "", fileCount, fileView.index + 1,
-                       selectionDate);
-        Key key = listViewKey(&fileView, readCommandKey());
-        if (key != keys::F10) exitRefused = false;
-        at = StatusAndKey;
-        switch (key) {
-            case keys::Esc:
-                freeFileChain(&fileHead);
-                return;
-            case keys::F1:
-                showHelp(fileListHelp, 71);
-                at = FullRedraw;
-                break;
-            case keys::F2:
-                selectInFileList();
-                at = ListRedraw;
-                break;
-            case keys::F5:
-                findString(false);
-                at = ListRedraw;
-                break;
-            case keys::F6:
-                findNext(false);
-                at = ListRedraw;
-                break;
-            case keys::F7:
-                writeLogEntry();
-                at = ListRedraw;
-                break;
-            case keys::F8:
-                closeLog();
-                break;
-            case keys::F9:
-                runColorScreen();
-                at = FullRedraw;
-                break;
-            case keys::F10:
-                exitKeepingLog();
-                break;
-            case keys::CtrlPgDn:
-                openNextDirectory();
-                at = ListRedraw;
-                break;
-            case keys::CtrlPgUp:
-                openPreviousDirectory();
-                at = ListRedraw;
-                break;
-            case keys::MouseClick:
-                clickListRow(&fileView, platform::mouseRow());
-                break;
-            default:
-                break;
-        }
-        // The terminal changed size, at this key or during the command.
-        if (screenResized) {
-            fitToTerminal();
-            at = FullRedraw;
-        }
+// ENTER, a click on the highlighted directory, and a successful Find or Next
+// on the directory list: the file list, then back here.
+Redraw showFiles() {
+    if (statusCode != 0) return StatusAndKey;
+    runFileListScreen();
+    return FullRedraw;
+}
+
+Redraw directoryCommand(Key key) {
+    switch (key) {
+        case keys::Enter:
+            openDirectory(asDir(directoryView.current), 0);
+            return showFiles();
+        case keys::F1:
+            showHelp(directoryListHelp, 51);
+            return FullRedraw;
+        case keys::F2:
+            selectInDirectoryList();
+            return ListRedraw;
+        case keys::F5:
+            findString(true);
+            return statusCode == 0 ? showFiles() : ListRedraw;
+        case keys::F6:
+            findNext(true);
+            return statusCode == 0 ? showFiles() : ListRedraw;
+        case keys::F9:
+            runColorScreen();
+            return FullRedraw;
+        case keys::F10:
+            exitKeepingLog();
+            return StatusAndKey;
+        case keys::MouseClick:
+            if (!clickListRow(&directoryView, platform::mouseRow())) return StatusAndKey;
+            openDirectory(asDir(directoryView.current), 0);
+            return showFiles();
+        default:
+            return StatusAndKey;
     }
+}
+
+Redraw fileCommand(Key key) {
+    switch (key) {
+        case keys::Esc:
+            freeFileChain(&fileHead);
+            return Leave;
+        case keys::F1:
+            showHelp(fileListHelp, 71);
+            return FullRedraw;
+        case keys::F2:
+            selectInFileList();
+            return ListRedraw;
+        case keys::F5:
+            findString(false);
+            return ListRedraw;
+        case keys::F6:
+            findNext(false);
+            return ListRedraw;
+        case keys::F7:
+            writeLogEntry();
+            return ListRedraw;
+        case keys::F8:
+            closeLog();
+            return StatusAndKey;
+        case keys::F9:
+            runColorScreen();
+            return FullRedraw;
+        case keys::F10:
+            exitKeepingLog();
+            return StatusAndKey;
+        case keys::CtrlPgDn:
+            openNextDirectory();
+            return ListRedraw;
+        case keys::CtrlPgUp:
+            openPreviousDirectory();
+            return ListRedraw;
+        case keys::MouseClick:
+            clickListRow(&fileView, platform::mouseRow());
+            return StatusAndKey;
+        default:
+            return StatusAndKey;
+    }
+}
+
+const char* directoryTitle() {
+    return "PELDRA 2.2";
+}
+
+// The directory whose files are shown.
+const char* fileTitle() {
+    const DirNode* shown = asDir(directoryView.current);
+    return shown ? shown->record.name : "";
+}
+
+}  // namespace
+
+void runDirectoryListScreen() {
+    buildDirectoryView();
+    runListScreen({directoryHeadings, directoryLegend, &directoryView, directoryTitle,
+                   &directoryCount, directoryCommand});
+    // The directory list has no command that leaves it.
+    exitProgram();
+}
+
+void runFileListScreen() {
+    runListScreen({fileHeadings, fileLegend, &fileView, fileTitle, &fileCount, fileCommand});
 }
