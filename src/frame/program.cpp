@@ -15,6 +15,7 @@
 #include "screen/windows.h"
 #include "ui/colors.h"
 #include "ui/find.h"
+#include "ui/godirectory.h"
 #include "ui/log.h"
 #include "ui/screens.h"
 
@@ -54,9 +55,11 @@ void installBreakHandler() {
 void initialiseProgram() {
     dateRecall = nullptr;
     findRecall = nullptr;
+    directoryRecall = nullptr;
     previousSelectionDate[0] = 0;
     selectionDate[0] = 0;
     searchString[0] = 0;
+    directoryText[0] = 0;
     logStream = nullptr;
     errorReport.clear();
     detectDisplay();

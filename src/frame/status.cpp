@@ -16,6 +16,8 @@ const MessageEntry MessageTable[] = {
     {4003, "No files selected"},
     {4004, "Search string not defined"},
     {4005, "Search string not found"},
+    {status::directoryNotFound, "Directory not found"},
+    {status::dataFileChanged, "Data file has changed: restart to rebuild the index"},
     {5001, "Record written to log file"},
     {5002, "Log file closed"},
     {6001, "Invalid configuration file"},

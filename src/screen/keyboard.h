@@ -14,6 +14,7 @@ constexpr Key CtrlU = 0x0015;
 constexpr Key Esc = 0x001B;
 constexpr Key F1 = 0x3B00;
 constexpr Key F2 = 0x3C00;
+constexpr Key F3 = 0x3D00;
 constexpr Key F5 = 0x3F00;
 constexpr Key F6 = 0x4000;
 constexpr Key F7 = 0x4100;

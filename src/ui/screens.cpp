@@ -14,6 +14,7 @@
 #include "ui/colors.h"
 #include "ui/colorscreen.h"
 #include "ui/find.h"
+#include "ui/godirectory.h"
 #include "ui/help.h"
 #include "ui/log.h"
 
@@ -118,8 +119,8 @@ void runListScreen(const ListScreen& screen) {
     }
 }
 
-// ENTER, a click on the highlighted directory, and a successful Find or Next
-// on the directory list: the file list, then back here.
+// ENTER, a click on the highlighted directory, and a successful Find, Next
+// or Go to directory on the directory list: the file list, then back here.
 Redraw showFiles() {
     if (statusCode != 0) return StatusAndKey;
     runFileListScreen();
@@ -136,6 +137,9 @@ Redraw directoryCommand(Key key) {
             return FullRedraw;
         case keys::F2:
             selectInDirectoryList();
+            return ListRedraw;
+        case keys::F3:
+            goToDirectory(false);
             return ListRedraw;
         case keys::F5:
             findString(true);
@@ -168,6 +172,9 @@ Redraw fileCommand(Key key) {
             return FullRedraw;
         case keys::F2:
             selectInFileList();
+            return ListRedraw;
+        case keys::F3:
+            goToDirectory(true);
             return ListRedraw;
         case keys::F5:
             findString(false);

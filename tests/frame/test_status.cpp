@@ -18,6 +18,9 @@ TEST(StatusMessages, TextsAndFallback) {
         {"Canceled", 3000, "Command canceled"},
         {"IndexMismatch", 3002, "Index does not match the data file"},
         {"DataFileTooLarge", 3005, "Data file is larger than 4 GiB"},
+        {"DirectoryNotFound", status::directoryNotFound, "Directory not found"},
+        {"DataFileChanged", status::dataFileChanged,
+         "Data file has changed: restart to rebuild the index"},
         {"ReadOnlyConfiguration", 6003, "Configuration file must not be readonly"},
         {"DosErrorWithText", 2, "File not found"},
         {"CriticalError", 21, "Device not ready"},
@@ -36,13 +39,13 @@ TEST(StatusMessages, TextsAndFallback) {
 TEST(StatusMessages, MissesShareOneBuffer) {
     const char* first = messageText(680);
     std::string firstText = first;
-    const char* second = messageText(4006);
+    const char* second = messageText(4999);
     EXPECT_EQ(firstText, "Error 680");
     EXPECT_EQ(first, second);
-    EXPECT_STREQ(first, "Error 4006");
+    EXPECT_STREQ(first, "Error 4999");
     // A hit does not touch the buffer.
     messageText(5002);
-    EXPECT_STREQ(second, "Error 4006");
+    EXPECT_STREQ(second, "Error 4999");
 }
 
 TEST(StatusMessages, WalkStopsAtTheEndMarker) {

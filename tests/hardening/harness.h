@@ -32,6 +32,7 @@
 #include "ui/colors.h"
 #include "ui/colorscreen.h"
 #include "ui/find.h"
+#include "ui/godirectory.h"
 #include "ui/log.h"
 #include "ui/screens.h"
 
@@ -80,6 +81,7 @@ inline void releaseProgramState() {
     releaseRecall(&dateRecall);
     releaseRecall(&findRecall);
     releaseRecall(&logRecall);
+    releaseRecall(&directoryRecall);
     directoryView = ListView();
     fileView = ListView();
 }

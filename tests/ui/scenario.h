@@ -36,6 +36,7 @@
 #include "screen/windows.h"
 #include "ui/colors.h"
 #include "ui/find.h"
+#include "ui/godirectory.h"
 #include "ui/log.h"
 #include "ui/screens.h"
 
@@ -215,7 +216,7 @@ protected:
         if (dataStream) closeTextStream(&dataStream);
         releaseDirectoryChain();
         freeFileChain(&fileHead);
-        for (Node** recall : {&dateRecall, &findRecall, &logRecall}) {
+        for (Node** recall : {&dateRecall, &findRecall, &logRecall, &directoryRecall}) {
             Node* n = firstNode(*recall);
             while (n) {
                 Node* next = n->next;
@@ -231,7 +232,7 @@ protected:
     static void resetProgramState() {
         statusCode = 0;
         ioStatus = 0;
-        selectionDate[0] = previousSelectionDate[0] = searchString[0] = 0;
+        selectionDate[0] = previousSelectionDate[0] = searchString[0] = directoryText[0] = 0;
         directoryView = ListView();
         fileView = ListView();
         directoryCount = fileCount = 0;

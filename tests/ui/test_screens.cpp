@@ -150,6 +150,70 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
     }
 }
 
+TEST_F(ListScreens, GoToDirectoryByName) {
+    using Keys = std::vector<uint16_t>;
+    auto goTo = [](const std::string& text) {
+        Keys k{keys::F3};
+        for (char c : text) k.push_back(static_cast<uint8_t>(c));
+        k.push_back(keys::Enter);
+        return k;
+    };
+    auto join = [](std::initializer_list<Keys> parts) {
+        Keys all;
+        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Keys keys;
+        bool fileList;
+        std::string status;
+        int highlightedRow;
+        const char* message;
+    } cases[] = {
+        {"MatchAfterTheHighlight", goTo("a"), false, statusLine("PELDRA 2.2", 3, 2), 4, ""},
+        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine("PELDRA 2.2", 3, 1), 3,
+         ""},
+        {"EitherCase", goTo("cHe"), false, statusLine("PELDRA 2.2", 3, 3), 5, ""},
+        {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine("PELDRA 2.2", 3, 1), 3, ""},
+        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine("PELDRA 2.2", 3, 2), 4,
+         "Directory not found"},
+        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine("PELDRA 2.2", 3, 3),
+         5, ""},
+        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine("PELDRA 2.2", 3, 1), 3,
+         "Command canceled"},
+        {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false,
+         statusLine("PELDRA 2.2", 2, 1, "92"), 3, "Directory not found"},
+        {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3,
+         ""},
+        {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}),
+         true, statusLine("BETA", 1, 1), 3, ""},
+        {"FromTheFileListOnItsOwnDirectory", join({{keys::Enter, keys::Down}, goTo("alpha")}), true,
+         statusLine("ALPHA", 3, 2), 4, ""},
+        {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true,
+         statusLine("ALPHA", 3, 1), 3, "Directory not found"},
+        {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false,
+         statusLine("PELDRA 2.2", 3, 3), 5, ""},
+    };
+    for (const Case& c : cases) {
+        release();
+        headless::reset();
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), c.fileList) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
+        EXPECT_EQ(messageRow(), c.message) << c.name;
+    }
+    // The prompt has a recall list of its own.
+    release();
+    headless::reset();
+    keys(join({goTo("ches"), {keys::F3, keys::Up}}));
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(messageRow(), "Go to directory: ches");
+    EXPECT_EQ(findRecall, nullptr);
+}
+
 TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
     struct Case {
         const char* name;

@@ -1,0 +1,20 @@
+// Go to directory (F3): the next directory of the directory view, after the
+// highlighted one and wrapping around, whose name holds a typed text (letters
+// A-Z in either case). An empty text repeats the last one.
+#pragma once
+
+#include "catalogue/nodes.h"
+
+// The text of the last accepted prompt, lower-cased (at most 24).
+extern char directoryText[25];
+extern Node* directoryRecall;
+
+// The directory, from the one after `from` along the view chain and back
+// round to `from` itself, whose name holds the lower-cased text; its
+// distance from `from` (negative after wrapping) in *steps. Null when none.
+DirNode* findDirectory(DirNode* from, const char* lowered, long* steps);
+// F3. On the directory list the highlight moves to the match; on the file
+// list the match's files are shown, as Ctrl-PgDn shows the next one's.
+// statusCode 4006 when no directory matches, 3000 when cancelled or when an
+// empty text has nothing to repeat.
+void goToDirectory(bool fromFileList);
