@@ -6,6 +6,7 @@
 #include "catalogue/index.h"
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
+#include "files/fileservices.h"
 #include "files/textstream.h"
 #include "frame/status.h"
 #include "listview/listview.h"
@@ -16,8 +17,22 @@ void formatFileLine(FileNode* f) {
                   7, r.size, 1, r.type, 6, r.date, 46, r.description);
 }
 
+int16_t checkDataFile() {
+    uint16_t time = 0, date = 0;
+    uint32_t size = 0;
+    int16_t status = fileStamp(dataStream->handle, &time, &date, &size);
+    if (status == platform::errFileTooLarge) return status::dataFileChanged;
+    if (status != 0) return status;
+    if (time != expectedHeader.dataTime || date != expectedHeader.dataDate ||
+        size != expectedHeader.dataSize)
+        return status::dataFileChanged;
+    return 0;
+}
+
 FileNode* loadFileList(const DirNode* directory) {
     FileNode* chain = nullptr;
+    statusCode = checkDataFile();
+    if (statusCode != 0) return nullptr;
     statusCode = seekTextStream(dataStream, directory->record.offset);
     if (statusCode != 0) return nullptr;
     for (long i = 0; i < directory->record.count; ++i) {

@@ -89,3 +89,8 @@ int16_t deleteFile(const char* path) {
     ioStatus = 0;
     return finish(platform::deleteFile(path));
 }
+
+int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size) {
+    ioStatus = 0;
+    return finish(platform::handleStamp(handle, time, date, size));
+}

@@ -28,4 +28,6 @@ int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRe
 int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* countWritten);
 // Positions the handle at offset bytes from the start.
 int16_t seekFile(int16_t handle, uint32_t offset);
+// The open file's packed time and date and its size, as findFile gives them.
+int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
 int16_t deleteFile(const char* path);

@@ -86,6 +86,9 @@ uint16_t seekHandle(int16_t handle, uint32_t offset);
 // DOS device information word (function 4400h): bit 7 set for a device,
 // bits 0 and 1 for console input and output.
 uint16_t deviceInfo(int16_t handle, uint16_t* info);
+// The open file's modification time and date (DOS packed, as a find record
+// gives them) and its size; errFileTooLarge past 4 GiB - 1.
+uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
 uint16_t deleteFile(const char* path);
 // Free heap as the run-time would report it.
 uint32_t freeMemory();

@@ -147,16 +147,41 @@ void copyLower(char* destination, const char* source) {
     } while (*source++);
 }
 
-long matchInChain(FileNode* node) {
+bool fileMatches(const FileNode* file) {
     char name[13];
     char description[48];
-    for (long position = 0; node; node = nextFile(node), ++position) {
-        copyLower(name, node->record.fileName);
-        if (std::strstr(name, searchString)) return position;
-        copyLower(description, node->record.description);
-        if (std::strstr(description, searchString)) return position;
-    }
+    copyLower(name, file->record.fileName);
+    if (std::strstr(name, searchString)) return true;
+    copyLower(description, file->record.description);
+    return std::strstr(description, searchString) != nullptr;
+}
+
+long matchInChain(FileNode* node) {
+    for (long position = 0; node; node = nextFile(node), ++position)
+        if (fileMatches(node)) return position;
     return -1;
+}
+
+FileNode* loadCandidates(const DirNode* directory, FileNode** chain) {
+    *chain = nullptr;
+    statusCode = 0;
+    if (!directoryMayMatch(directory)) return nullptr;
+    *chain = loadFileList(directory);
+    if (statusCode != 0) return nullptr;
+    long count = 0;
+    FileNode* first = selectFiles(*chain, &count);
+    if (!first) {
+        statusCode = 0;
+        freeFileChain(chain);
+    }
+    return first;
+}
+
+int16_t searchEndedWithoutMatch() {
+    // The bytes the prefilter passed over may have come from a file that
+    // changed since: then the answer cannot be trusted.
+    int16_t status = checkDataFile();
+    return status != 0 ? status : status::searchNotFound;
 }
 
 void findString(bool fromDirectoryList) {
@@ -169,75 +194,85 @@ void findString(bool fromDirectoryList) {
 
 void findNext(bool fromDirectoryList) {
     if (searchString[0] == 0) {
-        statusCode = 4004;
+        statusCode = status::searchNotDefined;
         return;
     }
     searchFiles(fromDirectoryList);
 }
 
+namespace {
+
+// The top status line and the legend while the search goes on to the
+// directory; false (statusCode 3000) when ESC was among the keys typed.
+bool showSearchProgress(const DirNode* directory) {
+    statusPrintf("Searching %-*s", 25, directory->record.name);
+    showLegend("ESC-Cancel");
+    if (!drainKeys(keys::Esc)) return true;
+    statusCode = status::canceled;
+    return false;
+}
+
+// The rest of the list on screen, from the file after the highlighted one:
+// true when it holds the match, which the next refresh highlights.
+bool matchInShownList() {
+    FileNode* start = fileView.current ? nextFile(asFile(fileView.current)) : nullptr;
+    long position = start ? matchInChain(start) : -1;
+    if (position == -1) return false;
+    fileView.pendingMove = position + 1;
+    return true;
+}
+
+// Installs the directory's candidate chain, steps directories after the
+// highlighted one, with the match at position highlighted by the next refresh.
+void showMatchIn(long steps, FileNode* chain, long position) {
+    clearWindow(messageWindow);
+    installFileList(steps, chain);
+    fileView.pendingMove = position;
+}
+
+}  // namespace
+
 void searchFiles(bool fromDirectoryList) {
-    bool crossed = fromDirectoryList;
     if (searchString[0] == 0) {
-        statusCode = 4004;
+        statusCode = status::searchNotDefined;
         return;
     }
     DirNode* d = asDir(directoryView.current);
     if (!d) {
-        statusCode = 4002;
+        statusCode = status::noDirectoriesSelected;
         return;
     }
     long steps = 0;
-    FileNode* candidate = nullptr;
-    FileNode* start = nullptr;
-    bool loaded = !crossed;
-    if (!crossed) start = fileView.current ? nextFile(asFile(fileView.current)) : nullptr;
-    for (;;) {
-        if (!loaded) {
-            // Step 5: load the directory, unless its bytes cannot match.
-            start = nullptr;
-            if (directoryMayMatch(d)) {
-                candidate = loadFileList(d);
-                if (statusCode != 0) return;
-                long count = 0;
-                start = selectFiles(candidate, &count);
-                if (!start) {
-                    statusCode = 0;
-                    freeFileChain(&candidate);
-                }
-            }
+    if (!fromDirectoryList) {
+        statusCode = 0;
+        if (matchInShownList()) return;
+        d = nextDir(d);
+        steps = 1;
+        if (!d || !askYesNo("Search remaining directories (N/Y)? ")) {
+            statusCode = status::searchNotFound;
+            return;
         }
-        loaded = false;
+        if (!showSearchProgress(d)) return;
+    }
+    statusCode = checkDataFile();
+    if (statusCode != 0) return;
+    for (;;) {
+        FileNode* chain = nullptr;
+        FileNode* start = loadCandidates(d, &chain);
+        if (statusCode != 0) return;
         long position = start ? matchInChain(start) : -1;
         if (position != -1) {
-            if (crossed) {
-                clearWindow(messageWindow);
-                installFileList(steps, candidate);
-                fileView.pendingMove = position;
-            } else {
-                fileView.pendingMove = position + 1;
-            }
+            showMatchIn(steps, chain, position);
             statusCode = 0;
             return;
         }
-        freeFileChain(&candidate);
-        ++steps;
+        freeFileChain(&chain);
         d = nextDir(d);
+        ++steps;
         if (!d) {
-            statusCode = 4005;
+            statusCode = searchEndedWithoutMatch();
             return;
         }
-        if (!crossed) {
-            if (!askYesNo("Search remaining directories (N/Y)? ")) {
-                statusCode = 4005;
-                return;
-            }
-        }
-        crossed = true;
-        statusPrintf("Searching %-*s", 25, d->record.name);
-        showLegend("ESC-Cancel");
-        if (drainKeys(keys::Esc)) {
-            statusCode = 3000;
-            return;
-        }
+        if (!showSearchProgress(d)) return;
     }
 }

@@ -106,6 +106,11 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         dir.write("cat.txt", c.before + c.lines + c.after);
         ASSERT_EQ(openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000), 0)
             << c.name;
+        // The index in use was made from this data file.
+        uint16_t time = 0, date = 0;
+        uint32_t size = 0;
+        ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0) << c.name;
+        expectedHeader = {{}, time, date, size};
         DirNode directory = {};
         directory.record.offset = static_cast<uint32_t>(c.before.size());
         long lineEnds = static_cast<long>(std::count(c.lines.begin(), c.lines.end(), '\n'));

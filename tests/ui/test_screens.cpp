@@ -3,7 +3,9 @@
 // not match the data file, failed loads, terminal resizes and mouse clicks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ const std::string old = fileLine("OLD.ZIP", "3", "B", "910707", "Old editor");
 const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
 const std::string knight = fileLine("KNIGHT.ZIP", "500", "B", "940202", "Knight");
 const std::string rook = fileLine("ROOK.ZIP", "600", "B", "930203", "Rook");
+
+// Every row of the screen, one after the other.
+std::string screenText() {
+    std::string text;
+    for (int row = 1; row <= headless::rows(); ++row) text += headless::rowText(row);
+    return text;
+}
 
 class ListScreens : public scenario::Scenario {
 protected:
@@ -451,6 +460,69 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
         EXPECT_EQ(headless::rowText(1), c.status) << c.name;
         EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
     }
+}
+
+TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
+    using Keys = std::vector<uint16_t>;
+    enum Change { Rewritten, Touched };
+    struct Case {
+        const char* name;
+        Keys before;  // keys while the catalogue is as indexed
+        Change change;
+        Keys after;
+        bool fileList;
+        std::string status;
+    } cases[] = {
+        {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
+        {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
+        {"NextDirectory",
+         {keys::Enter},
+         Rewritten,
+         {keys::CtrlPgDn},
+         true,
+         statusLine("ALPHA", 3, 1)},
+        {"FindFromTheDirectoryList",
+         {},
+         Rewritten,
+         {keys::F5, 'o', 'l', 'd', keys::Enter},
+         false,
+         statusLine("PELDRA 2.2", 3, 1)},
+        {"FindFromTheFileList",
+         {keys::Enter},
+         Rewritten,
+         {keys::F5, 'k', 'n', 'i', keys::Enter, 'y'},
+         true,
+         statusLine("ALPHA", 3, 1)},
+        {"GoToDirectory",
+         {keys::Enter},
+         Rewritten,
+         {keys::F3, 'b', keys::Enter},
+         true,
+         statusLine("ALPHA", 3, 1)},
+    };
+    const std::string indexed = dir.read("cat.txt");
+    for (const Case& c : cases) {
+        release();
+        headless::reset();
+        dir.write("cat.txt", indexed);
+        keys(c.before);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        if (c.change == Rewritten) {
+            // Other lines at the same offsets: shown, they would be wrong.
+            dir.write("cat.txt", "ZULU,,Z.ZIP,,1,B,990101,Zulu\n" + indexed);
+        } else {
+            std::filesystem::last_write_time(
+                data, std::filesystem::last_write_time(data) + std::chrono::hours(1));
+        }
+        keys(c.after);
+        ASSERT_EQ(c.fileList ? resumeFileList() : resumeDirectoryList(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), c.fileList) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        EXPECT_EQ(messageRow(), "Data file has changed: restart to rebuild the index") << c.name;
+        EXPECT_EQ(screenText().find("ZULU"), std::string::npos) << c.name;
+        EXPECT_EQ(screenText().find("Zulu"), std::string::npos) << c.name;
+    }
+    dir.write("cat.txt", indexed);
 }
 
 TEST_F(ListScreens, ListsLongerThanA16BitCount) {

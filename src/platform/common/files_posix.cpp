@@ -291,6 +291,23 @@ uint16_t packedDate(const struct tm& t) {
     return static_cast<uint16_t>((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
 }
 
+// The local modification time in DOS packed form, held to the years DOS knows.
+void packModificationTime(time_t when, uint16_t* packedTimeOut, uint16_t* packedDateOut) {
+    uint16_t time = 0, date = 1 << 5 | 1;  // 1980-01-01 0:00, the earliest DOS knows
+    struct tm local;
+    if (localtime_r(&when, &local)) {
+        if (local.tm_year > 80 + 127) {  // past 2107: the latest DOS knows
+            time = 23 << 11 | 59 << 5 | 29;
+            date = 127 << 9 | 12 << 5 | 31;
+        } else if (local.tm_year >= 80) {
+            time = packedTime(local);
+            date = packedDate(local);
+        }
+    }
+    *packedTimeOut = time;
+    *packedDateOut = date;
+}
+
 void fillRecord(FindRecord* record, const std::string& path, std::string_view name,
                 const struct stat& info) {
     bool directory = S_ISDIR(info.st_mode);
@@ -302,18 +319,8 @@ void fillRecord(FindRecord* record, const std::string& path, std::string_view na
     }
     record->attribute = attribute;
 
-    uint16_t time = 0, date = 1 << 5 | 1;  // 1980-01-01 0:00, the earliest DOS knows
-    struct tm local;
-    time_t when = info.st_mtime;
-    if (localtime_r(&when, &local)) {
-        if (local.tm_year > 80 + 127) {  // past 2107: the latest DOS knows
-            time = 23 << 11 | 59 << 5 | 29;
-            date = 127 << 9 | 12 << 5 | 31;
-        } else if (local.tm_year >= 80) {
-            time = packedTime(local);
-            date = packedDate(local);
-        }
-    }
+    uint16_t time = 0, date = 0;  // the record is packed: no pointers into it
+    packModificationTime(info.st_mtime, &time, &date);
     record->time = time;
     record->date = date;
     record->size = static_cast<uint32_t>(info.st_size);
@@ -627,6 +634,18 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info) {
         *info = 0x80;
     }
     // Files (and block devices, which read like files) are on drive 0.
+    return 0;
+}
+
+uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
+#endif
+    struct stat file;
+    if (fstat(handle, &file) != 0) return fail(errno);
+    if (file.st_size > 0xFFFFFFFF) return errFileTooLarge;
+    packModificationTime(file.st_mtime, time, date);
+    *size = static_cast<uint32_t>(file.st_size);
     return 0;
 }
 
