@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "frame/program.h"
+#include "frame/scripts.h"
 
 namespace {
 
 const char* const usage =
     "Usage: peldra [--help] [--version] [--] [DATAFILE [INDEXFILE [CONFIGFILE]]]\n"
+    "       peldra --list [--select YYMMDD] [DATAFILE [INDEXFILE]]\n"
+    "       peldra --find TEXT [--select YYMMDD] [DATAFILE [INDEXFILE]]\n"
     "\n"
     "Browse the catalogue DATAFILE (default FILCAT.IDX): its directories, their files,\n"
     "search, select by date, and collect entries in a log file.\n"
@@ -31,6 +34,13 @@ const char* const usage =
     "directory. Alternatives: Alt-1 ... Alt-9, Alt-0 for F1 ... F10; Alt-PgUp/Alt-PgDn\n"
     "or Alt-p/Alt-n for Ctrl-PgUp/Ctrl-PgDn. Ctrl-L repaints the screen.\n"
     "\n"
+    "Scripts (no terminal needed; output on standard output, LF line ends):\n"
+    "  --list           the directory list: name, newest date, count, tab-separated\n"
+    "  --find TEXT      every file line that F5 and F6 stop at, as the log holds it:\n"
+    "                   directory, file line, empty line; exit 0 found, 1 not, 2 error\n"
+    "  --select YYMMDD  with either: only files on or after the date (or its start)\n"
+    "  e.g. peldra --find readme --select 95 files.txt; peldra --list | sort -k2\n"
+    "\n"
     "Exit status: 0 on exit (also after a data or index file error, which is shown),\n"
     "1 for a configuration file error, 2 when the terminal cannot be used.\n";
 
@@ -48,9 +58,12 @@ int main(int argc, char** argv) {
         } else if (options && std::strcmp(argv[i], "--version") == 0) {
             std::puts("PELDRA 2.2");
             return 0;
+        } else if (int taken = options ? takeScriptOption(argc, argv, &i) : 0; taken != 0) {
+            if (taken < 0) return 2;
         } else {
             positional.push_back(argv[i]);
         }
     }
+    if (scriptRequested()) return runScript(static_cast<int>(positional.size()), positional.data());
     return runMainSequence(static_cast<int>(positional.size()), positional.data());
 }

@@ -33,7 +33,7 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
 // A failure after the progress text went up: the two error lines take the
 // rows the progress used, so that no rest of it shows behind a shorter one.
 [[noreturn]] void failWithProgress(int code, FileErrorKind kind) {
-    clearWindow(listWindow);
+    if (!screenless) clearWindow(listWindow);
     fatalFileError(code, kind);
 }
 
@@ -64,14 +64,23 @@ inline bool textBelow(const char* a, const char* b) {
     }
 }
 
+// All zeros, or nothing at all: what a build that was stopped before its
+// last write leaves.
+bool storedHeaderBlank() {
+    static const IndexHeader blank = {};
+    return std::memcmp(&storedHeader, &blank, sizeof blank) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The build
 
 void buildDirectoryIndex() {
-    windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
-    showLegend("ESC-Cancel");
+    if (!screenless) {
+        windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
+        showLegend("ESC-Cancel");
+    }
     uint32_t total = dataFileInfo.size;
     uint64_t remaining = total;
     uint32_t pass = 0;
@@ -80,7 +89,7 @@ void buildDirectoryIndex() {
     char previous[64 + 16];  // raw text of the current directory's two fields
     unsigned previousPrefix = 0;
     for (;;) {
-        if (pass % 100 == 0) {
+        if (pass % 100 == 0 && !screenless) {
             if (drainKeys(keys::Esc)) fatalFileError(3000, IndexWrite);
             int percent = total == 0 ? 0 : static_cast<int>(remaining * 100 / total);
             windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
@@ -204,6 +213,7 @@ void formatDirectoryTexts() {
 // The index file
 
 void readIndexFile() {
+    std::memset(&storedHeader, 0, sizeof storedHeader);
     uint16_t got = 0;
     int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
     statusCode = status;
@@ -272,7 +282,7 @@ void writeIndexFile() {
 void loadDirectoryIndex() {
     directoryHead = nullptr;
     fileHead = nullptr;
-    statusPrintf("PELDRA 2.2");
+    if (!screenless) statusPrintf("PELDRA 2.2");
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
     if (status != 0) {
@@ -294,9 +304,17 @@ void loadDirectoryIndex() {
         formatDirectoryTexts();
         closeFile(indexHandle);
         if (statusCode != 0) {
-            showFileError(statusCode, IndexRead);
-            if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
-            clearWindow(listWindow);
+            if (screenless) {
+                // Nobody to ask: an index of an older catalogue, or one that
+                // an interrupted build left, is rebuilt; any other file is
+                // not overwritten.
+                if (statusCode != status::indexMismatch && !storedHeaderBlank())
+                    fatalFileError(statusCode, IndexRead);
+            } else {
+                showFileError(statusCode, IndexRead);
+                if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
+                clearWindow(listWindow);
+            }
             directoryHead = nullptr;
         } else {
             return;

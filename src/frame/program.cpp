@@ -20,6 +20,8 @@
 #include "ui/screens.h"
 
 bool indexFileIncomplete = false;
+bool screenless = false;
+int scriptErrorStatus = 1;
 
 namespace {
 
@@ -69,6 +71,11 @@ void initialiseProgram() {
 }
 
 void exitProgram() {
+    if (screenless) {
+        std::fputs(errorReport.c_str(), stderr);
+        std::fflush(stderr);
+        platform::exitProcess(scriptErrorStatus);
+    }
     closeLog();
     clearWindow(legendWindow);
     fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
@@ -84,8 +91,10 @@ void showFileError(int code, FileErrorKind kind) {
     const char* path = kind == DataRead ? dataFilePath : indexFilePath;
     if (kind == IndexWrite) deleteFile(indexFilePath);
     if (code == 3000) return;
-    windowPrintf(listWindow, 6, 10, formats[kind], path);
-    windowPrintf(listWindow, 8, 10, "%s", messageText(code));
+    if (!screenless) {
+        windowPrintf(listWindow, 6, 10, formats[kind], path);
+        windowPrintf(listWindow, 8, 10, "%s", messageText(code));
+    }
     char line[256];
     std::snprintf(line, sizeof line, formats[kind], path);
     errorReport = std::string("peldra: ") + line + "\npeldra: " + messageText(code) + "\n";

@@ -12,6 +12,12 @@ enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2 };
 // deletes it. Written by the index file code.
 extern bool indexFileIncomplete;
 
+// True in the script modes (frame/scripts.h): the start-up shows nothing and
+// asks nothing, and a start-up file error is printed on standard error and
+// ends the process with scriptErrorStatus.
+extern bool screenless;
+extern int scriptErrorStatus;
+
 // The main sequence: handlers, file locations, colours, display, index,
 // then the directory list screen, which never returns.
 int runMainSequence(int argc, const char* const* argv);

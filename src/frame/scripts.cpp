@@ -1,0 +1,157 @@
+#include "frame/scripts.h"
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/filelist.h"
+#include "catalogue/index.h"
+#include "catalogue/nodes.h"
+#include "catalogue/selection.h"
+#include "frame/locations.h"
+#include "frame/program.h"
+#include "frame/status.h"
+#include "ui/find.h"
+
+namespace {
+
+enum class Mode { None, List, Find };
+
+Mode mode = Mode::None;
+std::string findText;
+bool selectGiven = false;
+std::string selectText;
+// A usage error seen while the options were taken.
+bool usageError = false;
+
+int usage(const char* format, const char* detail) {
+    std::fputs("peldra: ", stderr);
+    std::fprintf(stderr, format, detail);
+    std::fputs("\nTry 'peldra --help' for more information.\n", stderr);
+    usageError = true;
+    return -1;
+}
+
+// The option's value: after "=" in the same argument, else the next one.
+const char* valueOf(const char* name, int argc, const char* const* argv, int* at) {
+    const char* argument = argv[*at];
+    size_t length = std::strlen(name);
+    if (argument[length] == '=') return argument + length + 1;
+    if (*at + 1 >= argc) return nullptr;
+    return argv[++*at];
+}
+
+bool isOption(const char* argument, const char* name) {
+    size_t length = std::strlen(name);
+    return std::strncmp(argument, name, length) == 0 &&
+           (argument[length] == 0 || argument[length] == '=');
+}
+
+// A failure after the start-up: reported as the start-up reports a data
+// file error.
+int failed(int16_t code) {
+    std::fprintf(stderr, "peldra: Error reading data file %s\npeldra: %s\n", dataFilePath,
+                 messageText(code));
+    return scriptErrorStatus;
+}
+
+// One line per directory of the directory view: name, newest, count.
+void listDirectories(std::FILE* out, DirNode* first) {
+    for (DirNode* d = first; d; d = nextDir(d))
+        std::fprintf(out, "%s\t%s\t%d\n", d->record.name, d->record.newest, d->record.count);
+}
+
+// Every file that Find and Next would stop at, in their order, as the log
+// records it. 0 when one matched, 1 when none did, else the error status.
+int findFiles(std::FILE* out, DirNode* first) {
+    bool matched = false;
+    statusCode = checkDataFile();
+    if (statusCode != 0) return failed(statusCode);
+    for (DirNode* d = first; d; d = nextDir(d)) {
+        FileNode* chain = nullptr;
+        FileNode* start = loadCandidates(d, &chain);
+        if (statusCode != 0) return failed(statusCode);
+        for (FileNode* f = start; f; f = nextFile(f)) {
+            if (!fileMatches(f)) continue;
+            std::fprintf(out, "%s\n%s\n\n", d->record.name, f->link.text);
+            matched = true;
+        }
+        freeFileChain(&chain);
+    }
+    int16_t ending = searchEndedWithoutMatch();
+    if (ending != status::searchNotFound) return failed(ending);
+    return matched ? 0 : 1;
+}
+
+}  // namespace
+
+int takeScriptOption(int argc, const char* const* argv, int* at) {
+    const char* argument = argv[*at];
+    if (std::strcmp(argument, "--list") == 0) {
+        if (mode == Mode::Find) return usage("%s: --list and --find exclude each other", "--list");
+        mode = Mode::List;
+        return 1;
+    }
+    if (isOption(argument, "--find")) {
+        if (mode == Mode::List) return usage("%s: --list and --find exclude each other", "--find");
+        const char* text = valueOf("--find", argc, argv, at);
+        if (!text) return usage("%s needs a search text", "--find");
+        if (text[0] == 0) return usage("%s: the search text is empty", "--find");
+        if (std::strlen(text) >= sizeof searchString)
+            return usage("%s: the search text is longer than 46 characters", "--find");
+        mode = Mode::Find;
+        findText = text;
+        return 1;
+    }
+    if (isOption(argument, "--select")) {
+        const char* date = valueOf("--select", argc, argv, at);
+        if (!date) return usage("%s needs a date (YYMMDD, or its start)", "--select");
+        if (std::strlen(date) >= sizeof selectionDate)
+            return usage("%s: the date is longer than 6 characters", "--select");
+        selectGiven = true;
+        selectText = date;
+        return 1;
+    }
+    return 0;
+}
+
+bool scriptRequested() {
+    return mode != Mode::None || selectGiven || usageError;
+}
+
+void resetScriptOptions() {
+    mode = Mode::None;
+    findText.clear();
+    selectGiven = false;
+    selectText.clear();
+    usageError = false;
+}
+
+int runScript(int argc, const char* const* argv, std::FILE* out) {
+    if (usageError) return 2;
+    if (mode == Mode::None) {
+        usage("%s needs --list or --find", "--select");
+        return 2;
+    }
+    if (out == stdout) std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+    screenless = true;
+    scriptErrorStatus = mode == Mode::Find ? 2 : 1;
+    installCriticalErrorHandler();
+    resolveFileLocations(argc, argv);
+    loadDirectoryIndex();
+    std::memcpy(selectionDate, selectText.c_str(), selectText.size() + 1);
+    long count = 0;
+    DirNode* first = selectDirectories(&count);
+    statusCode = 0;
+    int result = 0;
+    if (mode == Mode::List) {
+        listDirectories(out, first);
+    } else {
+        copyLower(searchString, findText.c_str());
+        result = findFiles(out, first);
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fputs("peldra: Error writing standard output\n", stderr);
+        return scriptErrorStatus;
+    }
+    return result;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The script modes need no terminal: run with no controlling terminal
+# (setsid), standard input from /dev/null and the output in files, they
+# build the index silently, print the same as in a terminal, send no
+# terminal sequence anywhere, and end with grep's exit statuses.
+set -u
+. "$(dirname "$0")/lib.sh" test_scripts "$@"
+
+cp "$SRC/data/sample.txt" "$WORK/sample.txt"
+cd "$WORK" || fail "no work directory"
+
+# notty COMMAND...: runs it in a session of its own, without a terminal.
+notty() { setsid -w "$@" </dev/null; }
+
+step "no terminal in the session"
+notty sh -c ': </dev/tty' 2>/dev/null && fail "the session still has a terminal"
+
+step "--find builds the index without a terminal"
+notty "$PELDRA" --find readme sample.txt >found 2>err
+rc=$?
+[ "$rc" = 0 ] || fail "--find readme: exit status $rc, expected 0 ($(cat err))"
+[ ! -s err ] || fail "standard error holds: $(cat err)"
+[ -s SAMPLE.X ] || fail "no index file was written"
+[ "$(sed -n 3p found)" = "" ] || fail "the third line of a record is not empty"
+[ "$(($(wc -l <found) % 3))" = 0 ] || fail "the output is not made of three-line records"
+grep -q $'\r' found && fail "the output has carriage returns"
+grep -q $'\e' found err && fail "a terminal sequence was written"
+ok "--find without a terminal: records of three lines, LF line ends, the index built"
+
+step "the same in a terminal"
+E2E_REDIRECT=">found.tty 2>err.tty" run_peldra --find readme sample.txt
+expect_exit 0
+cmp -s found found.tty || fail "the output differs when run in a terminal"
+expect_stty_restored
+ok "--find in a terminal prints the same and leaves the terminal as it was"
+
+step "--list and --select"
+notty "$PELDRA" --list sample.txt >list 2>err
+rc=$?
+[ "$rc" = 0 ] || fail "--list: exit status $rc ($(cat err))"
+[ "$(head -n 1 list)" = "$(printf 'ARCHIVE/LOGGING/PRO65\t991103\t149')" ] ||
+    fail "--list first line: $(head -n 1 list | od -c | head -2)"
+notty "$PELDRA" --list --select 99 sample.txt >selected 2>err
+[ "$(wc -l <selected)" -lt "$(wc -l <list)" ] || fail "--select 99 kept every directory"
+awk -F '\t' '$2 < "99" { exit 1 }' selected || fail "--select 99 kept an older directory"
+ok "--list: one tab-separated line per directory; --select drops the older ones"
+
+step "exit statuses"
+check() {
+    local expected="$1"
+    shift
+    notty "$PELDRA" "$@" >out 2>err
+    local rc=$?
+    [ "$rc" = "$expected" ] || fail "$*: exit status $rc, expected $expected ($(cat err))"
+}
+check 1 --find xyzzyq sample.txt
+check 2 --find readme missing.txt
+grep -q "peldra: File not found" err || fail "no message for a missing data file: $(cat err)"
+check 1 --list missing.txt
+check 2 --find
+check 2 --select 92 sample.txt
+ok "exit statuses: 0 a match, 1 none, 2 an error for --find; 1 a file error for --list"
