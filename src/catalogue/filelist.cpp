@@ -53,10 +53,31 @@ FileNode* loadFileList(const DirNode* directory) {
     return asFile(firstNode(asNode(chain)));
 }
 
+namespace {
+
+// An index record may say less than its lines: once they are read, the
+// directory's newest date is at least each of theirs, so that a date
+// selection keeps the directory whose files it keeps.
+void raiseNewestDate(DirNode* directory, const FileNode* chain) {
+    if (!directory) return;
+    char* newest = directory->record.newest;
+    bool raised = false;
+    for (const FileNode* f = chain; f; f = f->masterNext) {
+        if (std::strcmp(f->record.date, newest) > 0) {
+            std::memcpy(newest, f->record.date, sizeof f->record.date);
+            raised = true;
+        }
+    }
+    if (raised) formatDirectoryLine(directory);
+}
+
+}  // namespace
+
 void installFileList(long step, FileNode* chain) {
     moveListView(&directoryView, step);
     freeFileChain(&fileHead);
     fileHead = chain;
+    raiseNewestDate(asDir(directoryView.current), chain);
     buildFileView();
 }
 

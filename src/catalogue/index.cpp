@@ -153,6 +153,8 @@ char* putLeft(char* out, const char* text, size_t width) {
     return out;
 }
 
+}  // namespace
+
 // The directory line, as "%-*s  %-*s   %5d" with 24, name, 5, newest, count
 // gives it; written by hand because start-up formats one per directory.
 void formatDirectoryLine(DirNode* d) {
@@ -201,8 +203,6 @@ void formatDirectoryLine(DirNode* d) {
     while (n > 0) *out++ = digits[--n];
     *out = 0;
 }
-
-}  // namespace
 
 void formatDirectoryTexts() {
     directoryHead = asDir(firstNode(asNode(directoryHead)));

@@ -35,6 +35,8 @@ extern int16_t indexHandle;
 // Builds the chain from the data file with progress in the list window and
 // ESC to cancel. Every failure ends the program (fatalFileError).
 void buildDirectoryIndex();
+// Writes the directory's display line from its record.
+void formatDirectoryLine(DirNode* directory);
 // directoryHead to the first node; writes every node's display line.
 void formatDirectoryTexts();
 // Opens the data file and reads the index file, or builds and writes it;

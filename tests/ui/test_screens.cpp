@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -335,6 +336,63 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
             EXPECT_EQ(headless::rowText(4), listRow(rook)) << c.name;
             EXPECT_EQ(trimmed(5), "") << c.name;
         }
+    }
+}
+
+TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
+    using Keys = std::vector<uint16_t>;
+    auto typed = [](std::initializer_list<uint16_t> first, const std::string& text) {
+        Keys k(first);
+        for (char c : text) k.push_back(static_cast<uint8_t>(c));
+        k.push_back(keys::Enter);
+        return k;
+    };
+    auto join = [](std::initializer_list<Keys> parts) {
+        Keys all;
+        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::string logPath = dir.path("OUT.LOG");
+    const Keys writeAndClose = join({typed({keys::F7}, logPath), {keys::F8}});
+    struct Case {
+        const char* name;
+        int directory;
+        const char* newest;  // in the index, for the directory
+        Keys keys;           // then F7 with the log's name, and F8
+        std::string status;
+        const char* logged;  // the log's first line
+    } cases[] = {
+        // ALPHA's files reach 930101, its record says 900101: the selection
+        // keeps files that the record's date would drop.
+        {"SelectOnTheFileList", 0, "900101", join({{keys::Enter}, typed({keys::F2}, "92")}),
+         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectAfterStepping", 1, "800101",
+         join({{keys::Enter, keys::CtrlPgDn}, typed({keys::F2}, "91")}),
+         statusLine("BETA", 1, 1, "91"), "BETA"},
+        {"SelectAfterFind", 0, "900101", join({typed({keys::F5}, "disk"), typed({keys::F2}, "92")}),
+         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+    };
+    const std::string catalogue = dir.read("cat.txt");
+    for (const Case& c : cases) {
+        release();
+        headless::reset();
+        std::filesystem::remove(logPath);
+        writeCatalogue(catalogue);
+        std::string bytes = dir.read("CAT.X");
+        std::memcpy(&bytes[16 + 38 * static_cast<size_t>(c.directory) + 25], c.newest, 7);
+        dir.write("CAT.X", bytes);
+        keys(c.keys);
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(headless::rowText(1), c.status) << c.name;
+        keys(writeAndClose);
+        ASSERT_EQ(resumeFileList(), waitedForKey) << c.name;
+        EXPECT_EQ(messageRow(), "Log file closed") << c.name;
+        std::string logged = dir.read("OUT.LOG");
+        EXPECT_EQ(logged.substr(0, logged.find('\r')), c.logged) << c.name;
+        // Back on the directory list, the shown directory is highlighted.
+        keys({keys::Esc});
+        ASSERT_EQ(resumeFileList(), scenario::returned) << c.name;
+        EXPECT_STREQ(asDir(directoryView.current)->record.name, c.logged) << c.name;
     }
 }
 
