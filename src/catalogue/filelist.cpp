@@ -42,12 +42,17 @@ FileNode* loadFileList(const DirNode* directory) {
             return nullptr;
         }
         if (lineBuffer[0] == endOfFileMark) break;
+        CatalogueRecord record;
+        parseCatalogueLine(&record);
+        // The directory's run ends at another directory's line, whatever the
+        // index says: the lines shown are the ones the title names.
+        if (std::strcmp(record.directory, directory->record.name) != 0) break;
         statusCode = newFileNode(&chain);
         if (statusCode != 0) {
             freeFileChain(&chain);
             return nullptr;
         }
-        parseCatalogueLine(&chain->record);
+        chain->record = record;
         formatFileLine(chain);
     }
     return asFile(firstNode(asNode(chain)));

@@ -11,7 +11,8 @@ void formatFileLine(FileNode* node);
 // use; 4007 once it has changed (its lines no longer match the index), or
 // the status of a failed look.
 int16_t checkDataFile();
-// A new chain of the directory's lines (null when none), not installed.
+// A new chain of the directory's lines from its offset, at most its count,
+// up to the first line of another directory (null when none), not installed.
 // statusCode 0 (also when the data file ends early) or the failure's status
 // (4007 when the data file has changed), and then null with nothing left
 // allocated.

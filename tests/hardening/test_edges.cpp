@@ -211,10 +211,13 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         {"LargestOffset", record("FAR", 0xFFFFFFFF, 3), 0, "", ""},
         {"NegativeCount", record("NEGATIVE", 0, -5), 0, "", ""},
         {"SmallestCount", record("SMALLEST", 0, -32768), 0, "", ""},
-        {"CountPastTheEnd", record("LONG", 150, 32767), 2, "BETA1.ZIP", "LONG"},
-        {"NoTerminators", unterminated, 2, "ALPHA1.ZIP", std::string(24, 'N')},
+        {"CountPastTheEnd", record("BETA", 150, 32767), 2, "BETA1.ZIP", "BETA"},
+        // Lines of another directory are not this one's: none is shown.
+        {"LinesOfAnotherDirectory", record("LONG", 150, 32767), 0, "", ""},
+        {"NoTerminators", unterminated, 0, "", ""},
         // From the middle of ALPHA3's line: the two directory fields are empty.
-        {"OffsetInsideALine", record("INSIDE", 105, 1), 1, "ALPHA3.ZIP", "INSIDE"},
+        {"OffsetInsideALine", record("INSIDE", 105, 1), 0, "", ""},
+        {"Sound", record("ALPHA", 0, 3), 3, "ALPHA1.ZIP", "ALPHA"},
     };
     std::string index = header;
     for (const Case& c : cases)
@@ -244,7 +247,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
     // A search over all of them finds the first line that holds the text.
     Outcome out = run(KeySeq{keys::F5} + typed("alpha2") + KeySeq{keys::Enter});
     ASSERT_EQ(out.how, Ended::WaitingForKey);
-    EXPECT_EQ(screenRow(1).find("    " + std::string(24, 'N') + " "), 0u) << screenRow(1);
+    EXPECT_EQ(screenRow(1).find("    ALPHA "), 0u) << screenRow(1);
     EXPECT_EQ(highlightedText().find("ALPHA2.ZIP "), 0u) << highlightedText();
 }
 

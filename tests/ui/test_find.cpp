@@ -68,6 +68,7 @@ TEST(MatchInChain, NameOrDescriptionInEitherCase) {
 TEST(DirectoryMayMatch, NeverMissesAMatch) {
     const std::string other = "OTHER,,O.ZIP,,1,B,930101,Other\n";
     const std::string readme = "NEXT,,N.ZIP,,1,B,930101,Readme\n";
+    const std::string plain = "D,,P.ZIP,,1,B,930101,Plain\n";  // of the directory, no match
     // Lines of 64 bytes that fill the data stream's first block but 64.
     std::string filler;
     const std::string fillLine = "D,,F.ZIP,,1,B,930101," + std::string(42, 'x') + "\n";
@@ -83,9 +84,9 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
          true},
         {"CommaInsideTheQuotedMatch", other, "D,,A.ZIP,,1,B,930101,\"Tools, readme\"\n", other,
          "s, read", true},
-        {"LastLineOfTheDirectory", other, other + other + "D,,A.ZIP,,1,B,930101,Readme\n", other,
+        {"LastLineOfTheDirectory", other, plain + plain + "D,,A.ZIP,,1,B,930101,Readme\n", other,
          "readme", true},
-        {"LastLineOfTheFileWithoutLineEnd", other, other + "D,,A.ZIP,,1,B,930101,Readme", "",
+        {"LastLineOfTheFileWithoutLineEnd", other, plain + "D,,A.ZIP,,1,B,930101,Readme", "",
          "readme", true},
         {"LowerCaseText", "", "D,,A.ZIP,,1,B,930101,readme\n", "", "README", true},
         {"UpperCaseText", "", "D,,A.ZIP,,1,B,930101,README\n", "", "readme", true},
@@ -93,7 +94,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         {"CarriageReturnInside", "", "D,,A.ZIP,,1,B,930101,Rea\rdme\r\n", "", "readme", true},
         {"AcrossTheStreamsBlocks", "",
          filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
-        {"NoMatch", other, other + other, other, "readme", false},
+        {"NoMatch", other, plain + plain, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
     };
@@ -112,6 +113,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0) << c.name;
         expectedHeader = {{}, time, date, size};
         DirNode directory = {};
+        std::strcpy(directory.record.name, "D");
         directory.record.offset = static_cast<uint32_t>(c.before.size());
         long lineEnds = static_cast<long>(std::count(c.lines.begin(), c.lines.end(), '\n'));
         directory.record.count =

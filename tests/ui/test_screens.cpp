@@ -339,6 +339,44 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
     }
 }
 
+TEST_F(ListScreens, IndexRecordsThatReachIntoAnotherDirectory) {
+    // A record's run ends where another directory's lines begin, so that the
+    // title names the lines shown. Without a line of its own the directory
+    // is not opened, as with a count of 0.
+    const std::string catalogue = dir.read("cat.txt");
+    const uint32_t betaOffset = static_cast<uint32_t>(catalogue.find("BETA"));
+    struct Case {
+        const char* name;
+        int16_t count;
+        uint32_t offset;
+        std::vector<std::string> rows;
+        const char* message;
+    } cases[] = {
+        {"CountPastTheRun", 5, 0, {one, two, old}, ""},
+        {"OffsetOfAnotherDirectory", 3, betaOffset, {}, "No files selected"},
+        {"OffsetInsideALine", 3, 5, {}, "No files selected"},
+    };
+    for (const Case& c : cases) {
+        release();
+        headless::reset();
+        writeCatalogue(catalogue);
+        std::string bytes = dir.read("CAT.X");
+        std::memcpy(&bytes[16 + 32], &c.offset, 4);
+        std::memcpy(&bytes[16 + 36], &c.count, 2);
+        dir.write("CAT.X", bytes);
+        keys({keys::Enter});
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        EXPECT_EQ(onFileList(), !c.rows.empty()) << c.name;
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(trimmed(3 + static_cast<int>(i)), rtrim(listRow(c.rows[i])))
+                << c.name << " row " << i;
+        if (!c.rows.empty()) {
+            EXPECT_EQ(trimmed(3 + static_cast<int>(c.rows.size())), "") << c.name;
+        }
+        EXPECT_EQ(messageRow(), c.message) << c.name;
+    }
+}
+
 TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
     using Keys = std::vector<uint16_t>;
     auto typed = [](std::initializer_list<uint16_t> first, const std::string& text) {
