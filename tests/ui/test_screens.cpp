@@ -600,7 +600,7 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
     for (const Case& c : cases) {
         release();
         headless::reset();
-        dir.write("cat.txt", indexed);
+        writeCatalogue(indexed);
         keys(c.before);
         ASSERT_EQ(run(), waitedForKey) << c.name;
         if (c.change == Rewritten) {
