@@ -1,5 +1,6 @@
 #include "frame/scripts.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "platform/platform.h"
 #include "ui/find.h"
 
 namespace {
@@ -46,6 +48,31 @@ bool isOption(const char* argument, const char* name) {
            (argument[length] == 0 || argument[length] == '=');
 }
 
+// Set when standard output is a terminal: catalogue bytes that would
+// control it are written as cat -v writes them (^[ for ESC, ^? for DEL,
+// M-^[ for byte 155), so that no catalogue drives the terminal.
+bool visibleControls = false;
+
+void putText(std::FILE* out, const char* text) {
+    if (!visibleControls) {
+        std::fputs(text, out);
+        return;
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        unsigned char c = *p;
+        if (c >= 0x80 && c < 0xA0) {
+            std::fputs("M-", out);
+            c = static_cast<unsigned char>(c - 0x80);
+        }
+        if (c < 32 || c == 127) {
+            std::fputc('^', out);
+            std::fputc(c == 127 ? '?' : c + 64, out);
+        } else {
+            std::fputc(c, out);
+        }
+    }
+}
+
 // A failure after the start-up: reported as the start-up reports a data
 // file error.
 int failed(int16_t code) {
@@ -56,8 +83,12 @@ int failed(int16_t code) {
 
 // One line per directory of the directory view: name, newest, count.
 void listDirectories(std::FILE* out, DirNode* first) {
-    for (DirNode* d = first; d; d = nextDir(d))
-        std::fprintf(out, "%s\t%s\t%d\n", d->record.name, d->record.newest, d->record.count);
+    for (DirNode* d = first; d; d = nextDir(d)) {
+        putText(out, d->record.name);
+        std::fputc('\t', out);
+        putText(out, d->record.newest);
+        std::fprintf(out, "\t%d\n", d->record.count);
+    }
 }
 
 // Every file that Find and Next would stop at, in their order, as the log
@@ -72,7 +103,10 @@ int findFiles(std::FILE* out, DirNode* first) {
         if (statusCode != 0) return failed(statusCode);
         for (FileNode* f = start; f; f = nextFile(f)) {
             if (!fileMatches(f)) continue;
-            std::fprintf(out, "%s\n%s\n\n", d->record.name, f->link.text);
+            putText(out, d->record.name);
+            std::fputc('\n', out);
+            putText(out, f->link.text);
+            std::fputs("\n\n", out);
             matched = true;
         }
         freeFileChain(&chain);
@@ -132,7 +166,11 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         usage("%s needs --list or --find", "--select");
         return 2;
     }
-    if (out == stdout) std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+    if (out == stdout) {
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+        uint16_t info = 0;
+        visibleControls = platform::deviceInfo(1, &info) == 0 && (info & 0x80) && (info & 0x02);
+    }
     screenless = true;
     scriptErrorStatus = mode == Mode::Find ? 2 : 1;
     installCriticalErrorHandler();

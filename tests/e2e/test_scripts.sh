@@ -34,6 +34,15 @@ cmp -s found found.tty || fail "the output differs when run in a terminal"
 expect_stty_restored
 ok "--find in a terminal prints the same and leaves the terminal as it was"
 
+step "control bytes to a terminal"
+printf 'AB,,X.ZIP,,1,B,930101,"esc\033[31mred\007bell"\r\n' >ctl.txt
+E2E_REDIRECT="2>err" run_peldra --find esc ctl.txt
+expect_exit 0
+expect 'esc^[[31mred^Gbell'
+notty "$PELDRA" --find esc ctl.txt >ctl.out 2>err
+grep -q $'esc\e\[31mred\abell' ctl.out || fail "a file does not get the catalogue's bytes: $(od -c ctl.out | head -4)"
+ok "control bytes: shown as ^[ on a terminal, as they are in a file"
+
 step "--list and --select"
 notty "$PELDRA" --list sample.txt >list 2>err
 rc=$?
