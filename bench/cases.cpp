@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +13,11 @@
 #include "files/fileservices.h"
 #include "files/textstream.h"
 #include "frame/locations.h"
+#include "frame/program.h"
+#include "frame/scripts.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/headless.h"
 #include "support.h"
 #include "ui/find.h"
 
@@ -176,6 +180,36 @@ void findNothing(benchmark::State& state) {
     releaseCatalogue();
 }
 
+// --- e: the same search from a script, against d ----------------------------
+
+void scriptFindNothing(benchmark::State& state) {
+    std::FILE* out = std::fopen("/dev/null", "w");
+    const char* options[] = {"peldra", "--find", absentText};
+    const char* argv[] = {"peldra", catalogue.hostPath.c_str()};
+    for (auto _ : state) {
+        resetScriptOptions();
+        int at = 1;
+        takeScriptOption(3, options, &at);
+        int result = -1;
+        try {
+            result = runScript(2, argv, out);
+        } catch (const platform::headless::ProgramExit& exit) {
+            result = exit.code;
+        }
+        state.PauseTiming();
+        screenless = false;
+        releaseCatalogue();
+        state.ResumeTiming();
+        if (result != 1) {
+            state.SkipWithError("--find did not end with 1 (nothing found)");
+            break;
+        }
+    }
+    std::fclose(out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(catalogue.bytes));
+}
+
 }  // namespace
 
 void registerCases() {
@@ -190,6 +224,10 @@ void registerCases() {
     RegisterBenchmark(openName, openDirectoryList)->UseRealTime()->Unit(benchmark::kMicrosecond);
     RegisterBenchmark(grepName, grepNothing)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);
     RegisterBenchmark(findName, findNothing)->UseRealTime()->Unit(kMillisecond)->MinTime(2.0);
+    RegisterBenchmark(scriptFindName, scriptFindNothing)
+        ->UseRealTime()
+        ->Unit(kMillisecond)
+        ->MinTime(2.0);
 }
 
 }  // namespace bench
