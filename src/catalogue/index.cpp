@@ -10,8 +10,8 @@
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
-#include "frame/program.h"
 #include "frame/status.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -296,6 +296,7 @@ void loadDirectoryIndex() {
         if (statusCode != 0) {
             showFileError(statusCode, IndexRead);
             if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
+            forgetFileError();
             clearWindow(listWindow);
             directoryHead = nullptr;
         } else {

@@ -1,12 +1,145 @@
 #include "frame/locations.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "frame/status.h"
 #include "platform/platform.h"
 
-char dataFilePath[80];
-char indexFilePath[80];
-char configFilePath[80];
+char dataFilePath[pathCapacity];
+char indexFilePath[pathCapacity];
+char configFilePath[pathCapacity];
+bool dataLocationGiven = false;
+
+namespace {
+
+// The location whose DOS form already stood for another host file, if any.
+bool ambiguous = false;
+FileErrorKind ambiguousKind = DataRead;
+
+// Copies at most capacity - 1 characters as they are; always ends with a
+// zero (nothing is written for capacity 0). Works in place.
+void copyAsIs(char* dest, size_t capacity, const char* source) {
+    if (capacity == 0) return;
+    size_t n = strnlen(source, capacity - 1);
+    std::memmove(dest, source, n);
+    dest[n] = 0;
+}
+
+using Copy = void (*)(char*, size_t, const char*);
+
+// The logical-name expansion, with a copy that upper-cases (the DOS form) or
+// keeps the text as it is (the host text). The name before the colon is
+// looked up upper-cased in both; the rest keeps at most restLimit characters.
+void expandWith(Copy copy, char* dest, size_t capacity, const char* source, size_t restLimit) {
+    if (capacity == 0) return;
+    copy(dest, capacity, source);
+    for (int pass = 0; pass < 8; ++pass) {
+        char* colon = std::strchr(dest, ':');
+        if (!colon || colon == dest) return;
+        char name[256];
+        size_t nameLength = static_cast<size_t>(colon - dest);
+        if (nameLength >= sizeof name) return;
+        copyUpper(name, nameLength + 1, dest);
+        const char* value = platform::environment(name);
+        if (!value) return;
+        static char rest[platform::hostPathCapacity];
+        copy(rest, restLimit + 1 < sizeof rest ? restLimit + 1 : sizeof rest, colon + 1);
+        copy(dest, capacity, value);
+        size_t at = std::strlen(dest);
+        if (at > 0 && dest[at - 1] == '\\' && rest[0] == '\\') --at;
+        copy(dest + at, capacity - at, rest);
+    }
+}
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A location's host text split like splitPath, without the cuts and with
+// the case kept (no leading blanks are skipped: they are part of a name).
+struct HostParts {
+    char drive[3];
+    char directory[platform::hostPathCapacity];
+    char name[platform::hostPathCapacity];
+    char extension[platform::hostPathCapacity];
+};
+
+void splitHost(const char* text, HostParts* parts) {
+    parts->drive[0] = parts->directory[0] = parts->name[0] = parts->extension[0] = 0;
+    const char* rest = text;
+    if (text[0] && text[1] == ':') {
+        parts->drive[0] = text[0];
+        parts->drive[1] = ':';
+        parts->drive[2] = 0;
+        rest = text + 2;
+    }
+    const char* last = rest;
+    for (const char* p = rest; *p; ++p)
+        if (isSeparator(*p)) last = p + 1;
+    if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
+        copyAsIs(parts->directory, sizeof parts->directory, rest);
+        return;
+    }
+    copyAsIs(parts->directory, static_cast<size_t>(last - rest) + 1, rest);
+    const char* dot = std::strrchr(last, '.');
+    copyAsIs(parts->name, dot ? static_cast<size_t>(dot - last) + 1 : sizeof parts->name, last);
+    if (dot) copyAsIs(parts->extension, sizeof parts->extension, dot);
+}
+
+void mergeHost(char* out, const HostParts& parts) {
+    size_t d = std::strlen(parts.directory);
+    bool separator = d > 0 && !isSeparator(parts.directory[d - 1]);
+    size_t n = 0;
+    auto put = [&](const char* text) {
+        copyAsIs(out + n, platform::hostPathCapacity - n, text);
+        n += std::strlen(out + n);
+    };
+    out[0] = 0;
+    put(parts.drive);
+    put(parts.directory);
+    if (separator) put("/");
+    put(parts.name);
+    put(parts.extension);
+}
+
+// One location in both forms.
+struct Location {
+    char host[platform::hostPathCapacity];
+    HostParts hostParts;
+    char drive[driveLimit + 1], directory[directoryLimit + 1], name[nameLimit + 1],
+        extension[extensionLimit + 1];
+};
+Location locations[3];
+
+// Expands the location into its DOS path and its host text and splits both.
+// A location that names an existing directory stands for that directory.
+void prepare(const char* given, char* dosPath, Location* at) {
+    expandLogicalName(dosPath, pathCapacity, given);
+    expandWith(copyAsIs, at->host, sizeof at->host, given, sizeof at->host - 1);
+    size_t hostLength = std::strlen(at->host);
+    const char* last = at->host[0] && at->host[1] == ':' ? at->host + 2 : at->host;
+    for (const char* p = last; *p; ++p)
+        if (isSeparator(*p)) last = p + 1;
+    bool named = *last && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
+    if (named && platform::namesDirectory(at->host)) {
+        if (hostLength + 1 < sizeof at->host) std::strcat(at->host, "/");
+        size_t dosLength = std::strlen(dosPath);
+        if (dosLength + 1 < pathCapacity) std::strcat(dosPath, "\\");
+    }
+    splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
+    splitHost(at->host, &at->hostParts);
+}
+
+// A part left empty takes the default, in both forms.
+void fill(char* dosPart, char* hostPart, size_t hostCapacity, const char* dosValue,
+          const char* hostValue) {
+    if (dosPart[0]) return;
+    std::strcpy(dosPart, dosValue);
+    copyAsIs(hostPart, hostCapacity, hostValue);
+}
+
+}  // namespace
 
 void copyUpper(char* dest, size_t capacity, const char* source) {
     if (capacity == 0) return;
@@ -19,33 +152,14 @@ void copyUpper(char* dest, size_t capacity, const char* source) {
 }
 
 void expandLogicalName(char* dest, size_t capacity, const char* source) {
-    if (capacity == 0) return;
-    copyUpper(dest, capacity, source);
-    for (int pass = 0; pass < 8; ++pass) {
-        char* colon = std::strchr(dest, ':');
-        if (!colon || colon == dest) return;
-        char name[256];
-        size_t nameLength = static_cast<size_t>(colon - dest);
-        if (nameLength >= sizeof name) return;
-        std::memcpy(name, dest, nameLength);
-        name[nameLength] = 0;
-        const char* value = platform::environment(name);
-        if (!value) return;
-        char rest[80];
-        copyUpper(rest, sizeof rest, colon + 1);  // at most 79 characters
-        copyUpper(dest, capacity, value);
-        size_t at = std::strlen(dest);
-        const char* tail = rest;
-        if (at > 0 && dest[at - 1] == '\\' && rest[0] == '\\') --at;
-        copyUpper(dest + at, capacity - at, tail);
-    }
+    expandWith(copyUpper, dest, capacity, source, pathCapacity - 1);
 }
 
 void splitPath(const char* path, char* drive, char* directory, char* name, char* extension) {
     drive[0] = directory[0] = name[0] = extension[0] = 0;
     while (*path == ' ') ++path;
-    char text[81];
-    size_t length = strnlen(path, 80);
+    char text[pathCapacity + 1];
+    size_t length = strnlen(path, pathCapacity);
     std::memcpy(text, path, length);
     text[length] = 0;
     const char* rest = text;
@@ -57,7 +171,7 @@ void splitPath(const char* path, char* drive, char* directory, char* name, char*
     }
     const char* lastSeparator = nullptr;
     for (const char* p = rest; *p; ++p)
-        if (*p == '\\' || *p == '/') lastSeparator = p;
+        if (isSeparator(*p)) lastSeparator = p;
     const char* last = lastSeparator ? lastSeparator + 1 : rest;
     auto copyCut = [](char* to, const char* from, size_t count, size_t limit) {
         if (count > limit) count = limit;
@@ -65,22 +179,22 @@ void splitPath(const char* path, char* drive, char* directory, char* name, char*
         to[count] = 0;
     };
     if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) {
-        copyCut(directory, rest, std::strlen(rest), 65);
+        copyCut(directory, rest, std::strlen(rest), directoryLimit);
         return;
     }
-    copyCut(directory, rest, static_cast<size_t>(last - rest), 65);
+    copyCut(directory, rest, static_cast<size_t>(last - rest), directoryLimit);
     const char* dot = std::strrchr(last, '.');
     if (dot) {
-        copyCut(extension, dot, std::strlen(dot), 4);
-        copyCut(name, last, static_cast<size_t>(dot - last), 8);
+        copyCut(extension, dot, std::strlen(dot), extensionLimit);
+        copyCut(name, last, static_cast<size_t>(dot - last), nameLimit);
     } else {
-        copyCut(name, last, std::strlen(last), 8);
+        copyCut(name, last, std::strlen(last), nameLimit);
     }
 }
 
 void mergePath(char* path, const char* drive, const char* directory, const char* name,
                const char* extension) {
-    char joined[2 + 66 + 1 + 9 + 5 + 1];
+    char joined[driveLimit + directoryLimit + 1 + nameLimit + extensionLimit + 1];
     size_t n = 0;
     if (drive[0]) {
         joined[n++] = drive[0];
@@ -90,7 +204,7 @@ void mergePath(char* path, const char* drive, const char* directory, const char*
     if (d > 0) {
         std::memcpy(joined + n, directory, d);
         n += d;
-        if (directory[d - 1] != '\\' && directory[d - 1] != '/') joined[n++] = '\\';
+        if (!isSeparator(directory[d - 1])) joined[n++] = '\\';
     }
     size_t k = std::strlen(name);
     std::memcpy(joined + n, name, k);
@@ -98,7 +212,7 @@ void mergePath(char* path, const char* drive, const char* directory, const char*
     size_t e = std::strlen(extension);
     std::memcpy(joined + n, extension, e);
     n += e;
-    if (n > 79) n = 79;
+    if (n > pathCapacity - 1) n = pathCapacity - 1;
     std::memcpy(path, joined, n);
     path[n] = 0;
 }
@@ -110,26 +224,60 @@ void resolveFileLocations(int argc, const char* const* argv) {
     if (argc > 1) data = argv[1];
     if (argc > 2) index = argv[2];
     if (argc > 3) config = argv[3];
-    expandLogicalName(dataFilePath, 80, data ? data : "");
-    expandLogicalName(indexFilePath, 80, index ? index : "");
-    expandLogicalName(configFilePath, 80, config ? config : "");
-    char dDrive[3], dDir[66], dName[9], dExt[5];
-    char iDrive[3], iDir[66], iName[9], iExt[5];
-    char cDrive[3], cDir[66], cName[9], cExt[5];
-    splitPath(dataFilePath, dDrive, dDir, dName, dExt);
-    splitPath(indexFilePath, iDrive, iDir, iName, iExt);
-    splitPath(configFilePath, cDrive, cDir, cName, cExt);
-    if (!dName[0]) std::strcpy(dName, "FILCAT");
-    if (!dExt[0]) std::strcpy(dExt, ".IDX");
-    if (!iDrive[0]) std::strcpy(iDrive, dDrive);
-    if (!iDir[0]) std::strcpy(iDir, dDir);
-    if (!iName[0]) std::strcpy(iName, dName);
-    if (!iExt[0]) std::strcpy(iExt, ".X");
-    if (!cDrive[0]) std::strcpy(cDrive, iDrive);
-    if (!cDir[0]) std::strcpy(cDir, iDir);
-    if (!cName[0]) std::strcpy(cName, "PELDRA");
-    if (!cExt[0]) std::strcpy(cExt, ".CON");
-    mergePath(dataFilePath, dDrive, dDir, dName, dExt);
-    mergePath(indexFilePath, iDrive, iDir, iName, iExt);
-    mergePath(configFilePath, cDrive, cDir, cName, cExt);
+    dataLocationGiven = data != nullptr;
+    Location& d = locations[0];
+    Location& i = locations[1];
+    Location& c = locations[2];
+    prepare(data ? data : "", dataFilePath, &d);
+    prepare(index ? index : "", indexFilePath, &i);
+    prepare(config ? config : "", configFilePath, &c);
+    constexpr size_t host = platform::hostPathCapacity;
+    HostParts &dh = d.hostParts, &ih = i.hostParts, &ch = c.hostParts;
+    // In this order, so that each later rule sees the results of the
+    // earlier ones. The index and the configuration file follow the data
+    // file's host directory, under the names the DOS form derives.
+    fill(d.name, dh.name, host, "FILCAT", "FILCAT");
+    fill(d.extension, dh.extension, host, ".IDX", ".IDX");
+    fill(i.drive, ih.drive, sizeof ih.drive, d.drive, dh.drive);
+    fill(i.directory, ih.directory, host, d.directory, dh.directory);
+    fill(i.name, ih.name, host, d.name, d.name);
+    fill(i.extension, ih.extension, host, ".X", ".X");
+    fill(c.drive, ch.drive, sizeof ch.drive, i.drive, ih.drive);
+    fill(c.directory, ch.directory, host, i.directory, ih.directory);
+    fill(c.name, ch.name, host, "PELDRA", "PELDRA");
+    fill(c.extension, ch.extension, host, ".CON", ".CON");
+    char* paths[] = {dataFilePath, indexFilePath, configFilePath};
+    platform::forgetHostPaths();
+    ambiguous = false;
+    for (int n = 0; n < 3; ++n) {
+        Location& at = locations[n];
+        mergePath(paths[n], at.drive, at.directory, at.name, at.extension);
+        mergeHost(at.host, at.hostParts);
+        if (!platform::keepHostPath(paths[n], at.host) && !ambiguous) {
+            ambiguous = true;
+            ambiguousKind = n == 0 ? DataRead : n == 1 ? IndexRead : ConfigRead;
+        }
+    }
+}
+
+bool locationsUsable(int* code, FileErrorKind* kind) {
+    *code = 0;
+    if (ambiguous) {
+        *code = status::ambiguousName;
+        *kind = ambiguousKind;
+    } else if (platform::sameFile(indexFilePath, dataFilePath)) {
+        *code = status::indexIsDataFile;
+        *kind = IndexRead;
+    } else if (platform::sameFile(configFilePath, dataFilePath) ||
+               platform::sameFile(configFilePath, indexFilePath)) {
+        *code = status::configIsReadFile;
+        *kind = ConfigRead;
+    }
+    return *code == 0;
+}
+
+bool isReadFile(const char* path) {
+    for (const char* read : {dataFilePath, indexFilePath, configFilePath})
+        if (platform::sameFile(path, read)) return true;
+    return false;
 }

@@ -67,7 +67,7 @@ void (*terminateHandler)() = nullptr;
 bool terminating = false;  // the terminate handler is running
 bool exitListRegistered = false;
 bool exitListRan = false;  // the terminal is not taken again after it
-std::string exitReport;
+char exitReport[16384];    // fixed: reporting needs no memory when memory has run out
 bool breakInstalled = false;
 struct sigaction savedInterrupt, savedQuit;
 bool terminateSignalsInstalled = false;
@@ -198,9 +198,9 @@ void runExitList() {
         sigaction(SIGINT, &savedInterrupt, nullptr);
         sigaction(SIGQUIT, &savedQuit, nullptr);
     }
-    if (!exitReport.empty()) {
-        std::fputs(exitReport.c_str(), stderr);
-        if (exitReport.back() != '\n') std::fputc('\n', stderr);
+    if (size_t length = std::strlen(exitReport)) {
+        std::fputs(exitReport, stderr);
+        if (exitReport[length - 1] != '\n') std::fputc('\n', stderr);
         std::fflush(stderr);
     }
 }
@@ -840,7 +840,7 @@ void setTerminateHandler(void (*handler)()) {
 
 void setExitReport(const char* text) {
     registerExitList();
-    exitReport = text ? text : "";
+    std::snprintf(exitReport, sizeof exitReport, "%s", text ? text : "");
 }
 
 void exitProcess(int code) {
