@@ -74,6 +74,11 @@ void composeReport(int code, FileErrorKind kind) {
         (code == status::fileNotFound || code == status::pathNotFound)) {
         append("peldra: no catalogue was named; see peldra --help\n");
     }
+    if (code == status::ambiguousName) {
+        append(kind == ConfigRead
+                   ? "peldra: give the configuration file as the third argument or in PELCFG\n"
+                   : "peldra: give the index file as the second argument or in PELNDX\n");
+    }
     if (kind == IndexWrite) {
         append(
             "peldra: to keep the index elsewhere, name it as the second argument or in "

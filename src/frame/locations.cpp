@@ -1,5 +1,6 @@
 #include "frame/locations.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -16,6 +17,8 @@ namespace {
 // The location whose DOS form already stood for another host file, if any.
 bool ambiguous = false;
 FileErrorKind ambiguousKind = DataRead;
+// The index file's name was taken from the data file's.
+bool indexNameDerived = false;
 
 // Copies at most capacity - 1 characters as they are; always ends with a
 // zero (nothing is written for capacity 0). Works in place.
@@ -105,6 +108,7 @@ void mergeHost(char* out, const HostParts& parts) {
 
 // One location in both forms.
 struct Location {
+    bool existing;  // the location as given names an existing file: it opens as it is
     char host[platform::hostPathCapacity];
     HostParts hostParts;
     char drive[driveLimit + 1], directory[directoryLimit + 1], name[nameLimit + 1],
@@ -122,10 +126,14 @@ void prepare(const char* given, char* dosPath, Location* at) {
     for (const char* p = last; *p; ++p)
         if (isSeparator(*p)) last = p + 1;
     bool named = *last && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
-    if (named && platform::namesDirectory(at->host)) {
+    platform::PathKind kind = named ? platform::kindOf(at->host) : platform::PathKind::missing;
+    at->existing = kind == platform::PathKind::other;
+    if (kind == platform::PathKind::directory) {
         if (hostLength + 1 < sizeof at->host) std::strcat(at->host, "/");
         size_t dosLength = std::strlen(dosPath);
-        if (dosLength + 1 < pathCapacity) std::strcat(dosPath, "\\");
+        // In the style of the location's own separators.
+        if (dosLength + 1 < pathCapacity)
+            std::strcat(dosPath, std::strchr(dosPath, '/') ? "/" : "\\");
     }
     splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
     splitHost(at->host, &at->hostParts);
@@ -240,6 +248,7 @@ void resolveFileLocations(int argc, const char* const* argv) {
     fill(d.extension, dh.extension, host, ".IDX", ".IDX");
     fill(i.drive, ih.drive, sizeof ih.drive, d.drive, dh.drive);
     fill(i.directory, ih.directory, host, d.directory, dh.directory);
+    indexNameDerived = !i.name[0];
     fill(i.name, ih.name, host, d.name, d.name);
     fill(i.extension, ih.extension, host, ".X", ".X");
     fill(c.drive, ch.drive, sizeof ch.drive, i.drive, ih.drive);
@@ -252,7 +261,7 @@ void resolveFileLocations(int argc, const char* const* argv) {
     for (int n = 0; n < 3; ++n) {
         Location& at = locations[n];
         mergePath(paths[n], at.drive, at.directory, at.name, at.extension);
-        mergeHost(at.host, at.hostParts);
+        if (!at.existing) mergeHost(at.host, at.hostParts);
         if (!platform::keepHostPath(paths[n], at.host) && !ambiguous) {
             ambiguous = true;
             ambiguousKind = n == 0 ? DataRead : n == 1 ? IndexRead : ConfigRead;
@@ -260,8 +269,71 @@ void resolveFileLocations(int argc, const char* const* argv) {
     }
 }
 
+namespace {
+
+// The name part a file name is cut to (its text up to the last dot, upper
+// case, at most nameLimit characters), and whether anything was cut.
+bool cutName(const char* fileName, char* out) {
+    const char* dot = std::strrchr(fileName, '.');
+    size_t stem =
+        dot && dot != fileName ? static_cast<size_t>(dot - fileName) : std::strlen(fileName);
+    copyUpper(out, (stem < nameLimit ? stem : nameLimit) + 1, fileName);
+    return stem > nameLimit;
+}
+
+struct CutQuery {
+    const char* name;  // the data file's host name
+    const char* cut;   // its name part as cut
+    bool nameWasCut;
+    const char* index;  // the index file's name
+};
+
+bool sameCutAsData(const char* entry, const void* context) {
+    const CutQuery& query = *static_cast<const CutQuery*>(context);
+    if (std::strcmp(entry, query.name) == 0) return false;
+    char upper[nameLimit + extensionLimit + 2];
+    copyUpper(upper, sizeof upper, entry);
+    if (std::strlen(entry) < sizeof upper && std::strcmp(upper, query.index) == 0) return false;
+    char cut[nameLimit + 1];
+    bool entryWasCut = cutName(entry, cut);
+    return (query.nameWasCut || entryWasCut) && std::strcmp(cut, query.cut) == 0;
+}
+
+// Whether the index name taken from the data file's cut name would serve
+// another file of the data file's host directory as well: two host names
+// with the same cut.
+bool indexNameShared() {
+    if (!indexNameDerived) return false;
+    const Location& d = locations[0];
+    static char directory[platform::hostPathCapacity];
+    copyAsIs(directory, sizeof directory, d.host);
+    char* name = directory;
+    for (char* p = directory; *p; ++p)
+        if (isSeparator(*p)) name = p + 1;
+    if (!*name) return false;
+    static char fileName[platform::hostPathCapacity];
+    copyAsIs(fileName, sizeof fileName, name);
+    if (name == directory)
+        copyAsIs(directory, sizeof directory, ".");
+    else
+        *name = 0;
+    name = fileName;
+    char cut[nameLimit + 1];
+    char index[nameLimit + extensionLimit + 1];
+    std::snprintf(index, sizeof index, "%s%s", locations[1].name, locations[1].extension);
+    CutQuery query{name, cut, cutName(name, cut), index};
+    if (std::strcmp(cut, d.name) != 0) return false;  // the name came from elsewhere
+    return platform::anyName(directory, sameCutAsData, &query);
+}
+
+}  // namespace
+
 bool locationsUsable(int* code, FileErrorKind* kind) {
     *code = 0;
+    if (!ambiguous && indexNameShared()) {
+        ambiguous = true;
+        ambiguousKind = IndexRead;
+    }
     if (ambiguous) {
         *code = status::ambiguousName;
         *kind = ambiguousKind;

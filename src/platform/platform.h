@@ -71,8 +71,13 @@ void forgetHostPaths();
 // component matched case-insensitively, exact spelling first, then the
 // first match in byte order). Empty when it cannot be made.
 void hostPath(const char* dosPath, char* out, size_t capacity);
-// Whether the path names an existing directory.
-bool namesDirectory(const char* path);
+// What a path names.
+enum class PathKind { missing, directory, other };
+PathKind kindOf(const char* path);
+// Calls visit with each name the directory holds ("." and ".." left out)
+// until it answers true; whether one did.
+bool anyName(const char* directory, bool (*visit)(const char* name, const void* context),
+             const void* context);
 // Whether two paths stand for one file: the same device and inode when both
 // exist (hard and symbolic links included), else the same absolute path.
 bool sameFile(const char* a, const char* b);

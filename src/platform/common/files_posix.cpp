@@ -256,6 +256,15 @@ std::string absolute(const std::string& path) {
     return getcwd(here, sizeof here) ? joined(here, trimmed) : trimmed;
 }
 
+// Whether two host paths stand for one file: the same device and inode
+// when both exist, else the same absolute path.
+bool sameHostFile(const std::string& first, const std::string& second) {
+    struct stat x, y;
+    if (stat(first.c_str(), &x) == 0 && stat(second.c_str(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return absolute(first) == absolute(second);
+}
+
 // Only regular files are opened: a FIFO, a device, a socket or a directory
 // is refused (access denied) before anything can block on it. The
 // descriptor was opened without blocking; it blocks again from here on.
@@ -446,7 +455,9 @@ uint16_t lookUpOne(const std::string& directory, const std::string& last,
 }
 
 uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
-    std::string pattern = dosPattern ? dosPattern : "";
+    // A kept path names one file, whatever characters its name holds.
+    const char* kept = keptHostText(dosPattern);
+    std::string pattern = kept ? kept : dosPattern ? dosPattern : "";
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     size_t split = pattern.rfind('/');
     if (split == std::string::npos) {
@@ -456,7 +467,7 @@ uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
     std::string last = pattern.substr(split == std::string::npos ? 0 : split + 1);
     std::string directory = resolve(directoryPart.c_str());
 
-    if (!hasWildcards(last)) return lookUpOne(directory, last, pattern, mask, record);
+    if (kept || !hasWildcards(last)) return lookUpOne(directory, last, pattern, mask, record);
 
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) {
@@ -491,7 +502,16 @@ void setCriticalErrorHandler(CriticalErrorHandler handler) {
 
 bool keepHostPath(const char* dosPath, const char* host) {
     if (!dosPath || !host) return true;
-    if (const char* kept = keptHostText(dosPath)) return std::strcmp(kept, host) == 0;
+    // The same DOS path twice is fine when both texts stand for one file.
+    if (const char* kept = keptHostText(dosPath)) {
+        if (std::strcmp(kept, host) == 0) return true;
+        bool same = false;
+        guarded([&]() -> uint16_t {
+            same = sameHostFile(resolve(kept), resolve(host));
+            return 0;
+        });
+        return same;
+    }
     if (keptPathCount == keptPathSlots) return false;
     KeptPath& entry = keptPaths[keptPathCount];
     if (std::strlen(dosPath) >= sizeof entry.dos || std::strlen(host) >= sizeof entry.host)
@@ -518,26 +538,43 @@ void hostPath(const char* dosPath, char* out, size_t capacity) {
     });
 }
 
-bool namesDirectory(const char* path) {
-    bool directory = false;
+PathKind kindOf(const char* path) {
+    PathKind kind = PathKind::missing;
     guarded([&]() -> uint16_t {
         std::string host = resolve(path);
-        directory = !host.empty() && isDirectory(host);
+        struct stat info;
+        if (!host.empty() && stat(host.c_str(), &info) == 0)
+            kind = S_ISDIR(info.st_mode) ? PathKind::directory : PathKind::other;
         return 0;
     });
-    return directory;
+    return kind;
+}
+
+bool anyName(const char* directory, bool (*visit)(const char* name, const void* context),
+             const void* context) {
+    bool any = false;
+    guarded([&]() -> uint16_t {
+        std::string host = resolve(directory);
+        DIR* dir = opendir(host.empty() ? "." : host.c_str());
+        if (!dir) return 0;
+        while (struct dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            if (visit(entry->d_name, context)) {
+                any = true;
+                break;
+            }
+        }
+        closedir(dir);
+        return 0;
+    });
+    return any;
 }
 
 bool sameFile(const char* a, const char* b) {
     bool same = false;
     guarded([&]() -> uint16_t {
-        std::string first = resolve(a), second = resolve(b);
-        struct stat x, y;
-        if (stat(first.c_str(), &x) == 0 && stat(second.c_str(), &y) == 0) {
-            same = x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-        } else {
-            same = absolute(first) == absolute(second);
-        }
+        same = sameHostFile(resolve(a), resolve(b));
         return 0;
     });
     return same;
