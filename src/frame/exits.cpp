@@ -120,6 +120,8 @@ void showFileError(int code, FileErrorKind kind) {
 
 void fatalFileError(int code, FileErrorKind kind) {
     showFileError(code, kind);
+    // A failed build (a data file read, memory) leaves no index file behind.
+    if (indexFileIncomplete && kind != IndexWrite) deleteFile(indexFilePath);
     exitProgram(code == status::canceled ? exitSuccess : exitFailure);
 }
 

@@ -25,7 +25,8 @@ extern bool indexFileIncomplete;
 // Deletes the index file for IndexWrite; unless code is 3000, writes the two
 // error lines at list rows 6 and 8, column 10, and keeps them as the report.
 void showFileError(int code, FileErrorKind kind);
-// showFileError, then exitProgram: status 1, or 0 after ESC (3000).
+// showFileError, then exitProgram: status 1, or 0 after ESC (3000). An
+// index file whose build had not finished is deleted.
 [[noreturn]] void fatalFileError(int code, FileErrorKind kind);
 // The reported failure was dealt with (an index rewritten): no report.
 void forgetFileError();

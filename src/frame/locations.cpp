@@ -116,35 +116,54 @@ struct Location {
 };
 Location locations[3];
 
-// Expands the location into its DOS path and its host text and splits both.
-// A location that names an existing directory stands for that directory.
-void prepare(const char* given, char* dosPath, Location* at) {
-    expandLogicalName(dosPath, pathCapacity, given);
-    expandWith(copyAsIs, at->host, sizeof at->host, given, sizeof at->host - 1);
-    size_t hostLength = std::strlen(at->host);
-    const char* last = at->host[0] && at->host[1] == ':' ? at->host + 2 : at->host;
-    for (const char* p = last; *p; ++p)
-        if (isSeparator(*p)) last = p + 1;
-    bool named = *last && std::strcmp(last, ".") != 0 && std::strcmp(last, "..") != 0;
-    platform::PathKind kind = named ? platform::kindOf(at->host) : platform::PathKind::missing;
-    at->existing = kind == platform::PathKind::other;
-    if (kind == platform::PathKind::directory) {
-        if (hostLength + 1 < sizeof at->host) std::strcat(at->host, "/");
-        size_t dosLength = std::strlen(dosPath);
-        // In the style of the location's own separators.
-        if (dosLength + 1 < pathCapacity)
-            std::strcat(dosPath, std::strchr(dosPath, '/') ? "/" : "\\");
-    }
-    splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
-    splitHost(at->host, &at->hostParts);
-}
-
 // A part left empty takes the default, in both forms.
 void fill(char* dosPart, char* hostPart, size_t hostCapacity, const char* dosValue,
           const char* hostValue) {
     if (dosPart[0]) return;
     std::strcpy(dosPart, dosValue);
     copyAsIs(hostPart, hostCapacity, hostValue);
+}
+
+// An empty drive or directory is taken from the location the defaults
+// follow (none for the data file).
+void inherit(Location* at, const Location* from) {
+    if (!from) return;
+    HostParts& h = at->hostParts;
+    fill(at->drive, h.drive, sizeof h.drive, from->drive, from->hostParts.drive);
+    fill(at->directory, h.directory, sizeof h.directory, from->directory,
+         from->hostParts.directory);
+}
+
+// Expands the location into its DOS path and its host text, splits both and
+// completes the drive and directory. What it then names in that directory
+// decides the rest: an existing file opens as it is, without the default
+// name or extension; an existing directory is taken as the directory.
+void prepare(const char* given, char* dosPath, Location* at, const Location* from) {
+    expandLogicalName(dosPath, pathCapacity, given);
+    expandWith(copyAsIs, at->host, sizeof at->host, given, sizeof at->host - 1);
+    splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
+    splitHost(at->host, &at->hostParts);
+    inherit(at, from);
+    at->existing = false;
+    HostParts& h = at->hostParts;
+    if (!h.name[0] && !h.extension[0]) return;
+    static char candidate[platform::hostPathCapacity];
+    mergeHost(candidate, h);
+    platform::PathKind kind = platform::kindOf(candidate);
+    if (kind == platform::PathKind::other) {
+        at->existing = true;
+        copyAsIs(at->host, sizeof at->host, candidate);
+    } else if (kind == platform::PathKind::directory) {
+        // In the style of the location's own separators.
+        size_t dosLength = std::strlen(dosPath);
+        if (dosLength + 1 < pathCapacity)
+            std::strcat(dosPath, std::strchr(dosPath, '/') ? "/" : "\\");
+        splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
+        h.drive[0] = h.name[0] = h.extension[0] = 0;
+        copyAsIs(h.directory, sizeof h.directory - 1, candidate);
+        std::strcat(h.directory, "/");
+        inherit(at, from);
+    }
 }
 
 }  // namespace
@@ -236,23 +255,19 @@ void resolveFileLocations(int argc, const char* const* argv) {
     Location& d = locations[0];
     Location& i = locations[1];
     Location& c = locations[2];
-    prepare(data ? data : "", dataFilePath, &d);
-    prepare(index ? index : "", indexFilePath, &i);
-    prepare(config ? config : "", configFilePath, &c);
     constexpr size_t host = platform::hostPathCapacity;
     HostParts &dh = d.hostParts, &ih = i.hostParts, &ch = c.hostParts;
     // In this order, so that each later rule sees the results of the
     // earlier ones. The index and the configuration file follow the data
     // file's host directory, under the names the DOS form derives.
+    prepare(data ? data : "", dataFilePath, &d, nullptr);
     fill(d.name, dh.name, host, "FILCAT", "FILCAT");
     fill(d.extension, dh.extension, host, ".IDX", ".IDX");
-    fill(i.drive, ih.drive, sizeof ih.drive, d.drive, dh.drive);
-    fill(i.directory, ih.directory, host, d.directory, dh.directory);
+    prepare(index ? index : "", indexFilePath, &i, &d);
     indexNameDerived = !i.name[0];
     fill(i.name, ih.name, host, d.name, d.name);
     fill(i.extension, ih.extension, host, ".X", ".X");
-    fill(c.drive, ch.drive, sizeof ch.drive, i.drive, ih.drive);
-    fill(c.directory, ch.directory, host, i.directory, ih.directory);
+    prepare(config ? config : "", configFilePath, &c, &i);
     fill(c.name, ch.name, host, "PELDRA", "PELDRA");
     fill(c.extension, ch.extension, host, ".CON", ".CON");
     char* paths[] = {dataFilePath, indexFilePath, configFilePath};
