@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -412,8 +413,14 @@ bool setupMouse() {
 }
 
 void invalidateShown() {
-    shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
-    shownColumns = COLS;
+    // Out of memory, what is shown keeps its old size: present() stays
+    // within it and tries again next time.
+    try {
+        shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
+        shownColumns = COLS;
+    } catch (const std::bad_alloc&) {
+        std::fill(shown.begin(), shown.end(), unknownCell);
+    }
     werase(stdscr);
     clearok(curscr, TRUE);
 }
@@ -464,17 +471,24 @@ void ensureDisplay() {
     idlok(stdscr, TRUE);
     setupColours();
     setupGlyphs();
-    resolveModifiedKeys();
-    bool mouse = setupMouse();
-    captureCrashSequence(mouse);
-    installCrashHandlers();
+    try {
+        resolveModifiedKeys();
+        bool mouse = setupMouse();
+        captureCrashSequence(mouse);
+        installCrashHandlers();
 
-    video::Config config;
-    config.mode = 3;
-    config.columns = std::min(COLS, maxColumns);
-    config.rows = std::min(LINES, maxRows);
-    config.startAttribute = 0x07;
-    video::configure(config);
+        video::Config config;
+        config.mode = 3;
+        config.columns = std::min(COLS, maxColumns);
+        config.rows = std::min(LINES, maxRows);
+        config.startAttribute = 0x07;
+        video::configure(config);
+        shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
+    } catch (const std::bad_alloc&) {
+        endDisplay();
+        std::fputs("peldra: Insufficient memory\n", stderr);
+        std::exit(1);
+    }
     invalidateShown();
     cursorShown = -1;
 }
@@ -544,11 +558,12 @@ void present() {
     if (shownColumns != COLS || shown.size() != static_cast<size_t>(LINES) * COLS)
         invalidateShown();
     const video::State& s = video::state();
-    int rows = std::min(s.rows, LINES);
-    int columns = std::min(s.columns, COLS);
+    int stride = std::max(shownColumns, 1);
+    int rows = std::min({s.rows, LINES, static_cast<int>(shown.size() / stride)});
+    int columns = std::min({s.columns, COLS, stride});
     for (int r = 0; r < rows; ++r) {
         const uint16_t* cells = s.cells.data() + static_cast<size_t>(r) * s.columns;
-        uint32_t* seen = shown.data() + static_cast<size_t>(r) * COLS;
+        uint32_t* seen = shown.data() + static_cast<size_t>(r) * stride;
         for (int c = 0; c < columns; ++c) {
             if (seen[c] == cells[c]) continue;
             seen[c] = cells[c];
@@ -579,7 +594,11 @@ void repaintAll() {
 
 void push(uint16_t code, int row = 0, int column = 0) {
     if (tooSmall || queue.size() >= queueLimit) return;
-    queue.push_back({code, row, column});
+    try {
+        queue.push_back({code, row, column});
+    } catch (const std::bad_alloc&) {
+        // out of memory: the key is lost, as on a full keyboard buffer
+    }
 }
 
 // After an ERR from ncurses: true when the terminal is gone (end of input,
@@ -693,7 +712,12 @@ void drainInput() {
 }
 
 void applyResize() {
-    video::resize(std::min(LINES, maxRows), std::min(COLS, maxColumns));
+    // Out of memory, video memory keeps its size (the program fits itself
+    // to what detection then reports).
+    try {
+        video::resize(std::min(LINES, maxRows), std::min(COLS, maxColumns));
+    } catch (const std::bad_alloc&) {
+    }
     invalidateShown();
 }
 
