@@ -62,7 +62,7 @@ bool isSeparator(char c) {
 // A location's host text split like splitPath, without the cuts and with
 // the case kept (no leading blanks are skipped: they are part of a name).
 struct HostParts {
-    char drive[3];
+    char drive[driveLimit + 1];
     char directory[platform::hostPathCapacity];
     char name[platform::hostPathCapacity];
     char extension[platform::hostPathCapacity];
@@ -116,12 +116,12 @@ struct Location {
 };
 Location locations[3];
 
-// A part left empty takes the default, in both forms.
+// A part left empty takes the default, in each form (the DOS form can lack
+// a part that the cut at 79 characters took and the host text has).
 void fill(char* dosPart, char* hostPart, size_t hostCapacity, const char* dosValue,
           const char* hostValue) {
-    if (dosPart[0]) return;
-    std::strcpy(dosPart, dosValue);
-    copyAsIs(hostPart, hostCapacity, hostValue);
+    if (!dosPart[0]) std::strcpy(dosPart, dosValue);
+    if (!hostPart[0]) copyAsIs(hostPart, hostCapacity, hostValue);
 }
 
 // An empty drive or directory is taken from the location the defaults

@@ -42,8 +42,9 @@ void expandLogicalName(char* dest, size_t capacity, const char* source);
 // Copies at most capacity - 1 characters, a-z upper-cased; always ends with
 // a zero (nothing is written for capacity 0). Works in place.
 void copyUpper(char* dest, size_t capacity, const char* source);
-// Splits into drive (3 bytes), directory (66), name (9) and extension (5).
+// Splits into drive, directory, name and extension, each cut to its limit
+// (the buffers hold the limit and a zero).
 void splitPath(const char* path, char* drive, char* directory, char* name, char* extension);
-// Joins the parts into path (80 bytes); a longer result is cut to 79.
+// Joins the parts into path (pathCapacity bytes); a longer result is cut.
 void mergePath(char* path, const char* drive, const char* directory, const char* name,
                const char* extension);

@@ -9,7 +9,7 @@
 #include "ui/prompt.h"
 
 TextStream* logStream = nullptr;
-char logFileName[80];
+char logFileName[pathCapacity];
 Node* logRecall = nullptr;
 
 void writeLogEntry() {
