@@ -91,7 +91,10 @@ run_in_bash - "$PELDRA" "$(printf 'x\033]0;owned\007y.txt')"
 expect_exit 1
 grep -qF 'x\x1b]0;owned\x07y.txt' "$WORK/err" || fail "standard error holds: $(cat -v "$WORK/err")"
 LC_ALL=C grep -q "$(printf '[\001-\011\013-\037]')" "$WORK/err" && fail "a raw control byte on standard error"
-ok "control bytes of a path are written as \\xHH on standard error"
+run_in_bash - env "TERM=$(printf 'x\033[2Jy')" "$PELDRA" "$data"
+expect_exit 2
+grep -qF "unknown terminal type 'x\x1b[2Jy'" "$WORK/err" || fail "standard error holds: $(cat -v "$WORK/err")"
+ok "control bytes of a path and of TERM are written as \\xHH on standard error"
 
 # ---------------------------------------------------------------------------
 # Options: no terminal is needed for any of these.

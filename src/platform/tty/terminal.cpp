@@ -454,7 +454,20 @@ void ensureDisplay() {
     if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = 1;
     std::fflush(stdout);
     screen = newterm(term, stdout, stdin);
-    if (screen == nullptr) startFailure("unknown terminal type '%s'", term);
+    if (screen == nullptr) {
+        // TERM comes from outside: its control bytes are shown, not sent.
+        char visible[256];
+        size_t n = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(term);
+             *p && n + 5 < sizeof visible; ++p) {
+            if (*p < 0x20 || *p == 0x7F)
+                n += static_cast<size_t>(std::snprintf(visible + n, 5, "\\x%02x", *p));
+            else
+                visible[n++] = static_cast<char>(*p);
+        }
+        visible[n] = 0;
+        startFailure("unknown terminal type '%s'", visible);
+    }
     set_term(screen);
     displayActive = 1;
     if (terminalBelowMinimum()) tooSmallAtStart(COLS, LINES);
