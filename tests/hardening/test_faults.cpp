@@ -249,6 +249,7 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         EXPECT_EQ(out.how, Ended::Exit);
         EXPECT_EQ(out.code, exitFailure);
         expectErrorLines("Error reading data file " + upper(data_), c.message);
+        EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
 
         Outcome next = run({});
         EXPECT_EQ(next.how, Ended::WaitingForKey);
