@@ -600,7 +600,7 @@ uint16_t findNext(FindRecord* record) {
     std::memcpy(&generation, state + 3, 4);
     std::memcpy(&position, state + 7, 4);
     if (searches[slot].generation != generation) return errNoMoreFiles;
-    return advance(slot, position, record);
+    return guarded([&] { return advance(slot, position, record); });
 }
 
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
