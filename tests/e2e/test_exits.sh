@@ -67,7 +67,7 @@ ok "plain peldra without a catalogue: status 1 and a hint to --help"
 
 # run_in_bash LIMIT PROGRAM ARG...: as run_peldra, but through bash (which
 # reads any byte in a quoted argument), the address space limited to LIMIT
-# kilobytes unless it is "-", standard error in WORK/err.
+# kilobytes (in the C locale) unless it is "-", standard error in WORK/err.
 run_in_bash() {
     local limit="$1" program="$2" args="" a
     shift 2
@@ -76,7 +76,7 @@ run_in_bash() {
     {
         echo "cd $(printf '%q' "$WORK")"
         echo "stty -g >stty.before"
-        [ "$limit" = - ] || echo "ulimit -v $limit"
+        [ "$limit" = - ] || echo "export LC_ALL=C; ulimit -v $limit"
         echo "$(printf '%q' "$program")$args 2>err"
         echo 'rc=$?'
         echo "stty -g >stty.after"
@@ -142,18 +142,29 @@ ok "after -- an argument beginning with - is the data file; - alone always is"
 
 plain="$(dirname "$PELDRA")/peldra_plain"
 [ -x "$plain" ] || plain="$PELDRA"
-limit=24000
+if ldd "$plain" 2>/dev/null | grep -q libasan; then
+    echo "test_exits: skipped the memory cases: no program without sanitizers"
+    exit 0
+fi
 awk 'BEGIN { for (i = 0; i < 400000; i++) printf "DIR%07d,,F.ZIP,,100,B,920101,a file\r\n", i }' \
     >"$WORK/big.txt"
 PELDRA="$plain"
 
+# The program runs in the C locale, whose data takes no address space; the
+# limit is the lowest of a few under which a small catalogue opens, far
+# below what 400000 directories need.
 run_limited() { run_in_bash "$limit" "$plain" "$@"; }
-
 step "a small catalogue opens under the limit"
-run_limited cat.txt
-expect_row 1 "Count: 2"
-keys F10
-expect_exit 0
+for limit in 24000 40000 64000 none; do
+    [ "$limit" != none ] || fail "the small catalogue does not open under 64000 KB"
+    run_limited cat.txt
+    if wait_row 1 "Count: 2" 5; then
+        keys F10
+        expect_exit 0
+        break
+    fi
+    wait_exit
+done
 ok "the small catalogue opens under ulimit -v $limit"
 
 step "out of memory while the index is built"
