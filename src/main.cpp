@@ -1,69 +1,91 @@
 // peldra: a browser for the catalogue of a large file archive.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "frame/exits.h"
 #include "frame/program.h"
 #include "frame/scripts.h"
 
 namespace {
 
 const char* const usage =
-    "Usage: peldra [--help] [--version] [--] [DATAFILE [INDEXFILE [CONFIGFILE]]]\n"
+    "Usage: peldra [OPTION] [--] [DATAFILE [INDEXFILE [CONFIGFILE]]]\n"
     "       peldra --list [--select YYMMDD] [DATAFILE [INDEXFILE]]\n"
     "       peldra --find TEXT [--select YYMMDD] [DATAFILE [INDEXFILE]]\n"
     "\n"
-    "Browse the catalogue DATAFILE (default FILCAT.IDX): its directories, their files,\n"
-    "search, select by date, and collect entries in a log file.\n"
+    "Browse the catalogue DATAFILE (default FILCAT.IDX): its directories, their\n"
+    "files, search, select by date, and collect entries in a log file.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this text\n"
+    "  -V, --version  print the version\n"
+    "  --             end the options: a data file may then begin with \"-\"\n"
     "\n"
     "Files (each may also come from the environment):\n"
     "  DATAFILE    PELSRC   the catalogue, one comma-separated line per file\n"
     "  INDEXFILE   PELNDX   the directory index (default: the data file's name, .X)\n"
     "  CONFIGFILE  PELCFG   the colours (default: PELDRA.CON beside the index file)\n"
     "A path may begin with a logical name, NAME:rest, where NAME is an environment\n"
-    "variable whose value replaces NAME: (paths are upper-cased; files are found\n"
-    "whatever the case of their names).\n"
+    "variable whose value replaces NAME:. Files open as named; the screen shows\n"
+    "their paths upper-cased and cut to 79 characters (names to 8.3).\n"
     "\n"
     "Environment: PELDRA=SNOW writes all output through the video BIOS path;\n"
     "PELDRA=NOMOUSE turns the mouse off; NO_COLOR renders without colour.\n"
     "\n"
-    "Keys: arrows, PgUp, PgDn, Home, End, a letter to jump; ENTER opens a directory,\n"
-    "ESC goes back; F1 help, F2 select by date, F3 go to a directory by name, F5 find,\n"
-    "F6 next, F7 write to the log,\n"
-    "F8 close the log, F9 colours, F10 exit; Ctrl-PgUp/Ctrl-PgDn previous/next\n"
-    "directory. Alternatives: Alt-1 ... Alt-9, Alt-0 for F1 ... F10; Alt-PgUp/Alt-PgDn\n"
-    "or Alt-p/Alt-n for Ctrl-PgUp/Ctrl-PgDn. Ctrl-L repaints the screen.\n"
+    "Keys: arrows, PgUp, PgDn, Home, End, a letter to jump; ENTER opens a\n"
+    "directory, ESC goes back; F1 help, F2 select by date, F3 go to a directory by\n"
+    "name, F5 find, F6 next, F7 write to the log, F8 close the log, F9 colours,\n"
+    "F10 exit; Ctrl-PgUp/Ctrl-PgDn previous/next directory. Alternatives: Alt-1 ...\n"
+    "Alt-9, Alt-0 for F1 ... F10; Alt-PgUp/Alt-PgDn or Alt-p/Alt-n for\n"
+    "Ctrl-PgUp/Ctrl-PgDn. Ctrl-L repaints.\n"
     "\n"
     "Scripts (no terminal needed; output on standard output, LF line ends):\n"
     "  --list           the directory list: name, newest date, count, tab-separated\n"
     "  --find TEXT      every file line that F5 and F6 stop at, as the log holds it:\n"
-    "                   directory, file line, empty line; exit 0 found, 1 not, 2 error\n"
+    "                   directory, file line, empty line; exit 0 when one matched,\n"
+    "                   1 when none did, 2 for an error\n"
     "  --select YYMMDD  with either: only files on or after the date (or its start)\n"
     "  e.g. peldra --find readme --select 95 files.txt; peldra --list | sort -k2\n"
     "\n"
-    "Exit status: 0 on exit (also after a data or index file error, which is shown),\n"
-    "1 for a configuration file error, 2 when the terminal cannot be used.\n";
+    "Exit status: 0 on exit (F10, SIGTERM, SIGHUP, a declined index rewrite),\n"
+    "1 after a data, index or configuration file error (reported on standard\n"
+    "error), 2 for a usage error or a terminal that cannot be used.\n";
+
+// An option this program does not know: one line naming it, status 2.
+int usageError(const char* argument) {
+    char line[512] = "peldra: unknown option '";
+    appendVisible(line, sizeof line, argument);
+    std::fprintf(stderr, "%s'; see peldra --help\n", line);
+    return exitUsage;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<const char*> positional{argv[0]};
+    // The positional arguments, in order, after the program's name.
+    const char* positional[4] = {argv[0]};
+    int count = 1;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (options && std::strcmp(argv[i], "--") == 0) {
+        const char* argument = argv[i];
+        if (options && std::strcmp(argument, "--") == 0) {
             options = false;
-        } else if (options && std::strcmp(argv[i], "--help") == 0) {
+        } else if (options &&
+                   (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)) {
             std::fputs(usage, stdout);
-            return 0;
-        } else if (options && std::strcmp(argv[i], "--version") == 0) {
+            return exitSuccess;
+        } else if (options &&
+                   (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0)) {
             std::puts("PELDRA 2.2");
-            return 0;
+            return exitSuccess;
         } else if (int taken = options ? takeScriptOption(argc, argv, &i) : 0; taken != 0) {
-            if (taken < 0) return 2;
-        } else {
-            positional.push_back(argv[i]);
+            if (taken < 0) return exitUsage;
+        } else if (options && argument[0] == '-' && argument[1] != 0) {
+            return usageError(argument);
+        } else if (count < 4) {
+            positional[count++] = argument;  // further arguments are ignored
         }
     }
-    if (scriptRequested()) return runScript(static_cast<int>(positional.size()), positional.data());
-    return runMainSequence(static_cast<int>(positional.size()), positional.data());
+    if (scriptRequested()) return runScript(count, positional);
+    return runMainSequence(count, positional);
 }

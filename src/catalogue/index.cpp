@@ -10,8 +10,8 @@
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
-#include "frame/program.h"
 #include "frame/status.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -315,6 +315,7 @@ void loadDirectoryIndex() {
                 if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
                 clearWindow(listWindow);
             }
+            forgetFileError();
             directoryHead = nullptr;
         } else {
             return;

@@ -5,15 +5,36 @@
 
 #include <cstddef>
 
+#include "frame/exits.h"
+
+// A DOS path: at most 79 characters and the terminating zero.
+constexpr size_t pathCapacity = 80;
+// The longest part of a path that splitPath keeps, in characters.
+constexpr size_t driveLimit = 2;
+constexpr size_t directoryLimit = 65;
+constexpr size_t nameLimit = 8;
+constexpr size_t extensionLimit = 4;
+
 // Written by resolveFileLocations only.
-extern char dataFilePath[80];
-extern char indexFilePath[80];
-extern char configFilePath[80];
+extern char dataFilePath[pathCapacity];
+extern char indexFilePath[pathCapacity];
+extern char configFilePath[pathCapacity];
+// Whether an argument or PELSRC named the data file.
+extern bool dataLocationGiven;
 
 // Fills the three paths: arguments 1-3, else PELSRC, PELNDX, PELCFG, then the
 // defaults (FILCAT.IDX; the index follows the data file with .X; the
-// configuration follows the index file as PELDRA.CON).
+// configuration follows the index file as PELDRA.CON). Beside each path the
+// platform keeps the host path it stands for: the location as given, with
+// its case and full length, and the defaults in the same host directory. A
+// location that names an existing directory stands for that directory.
 void resolveFileLocations(int argc, const char* const* argv);
+// False, with the status and the file concerned, when the paths cannot be
+// used: two host files behind one DOS path, the index file is the data
+// file, or the configuration file is either of them.
+bool locationsUsable(int* code, FileErrorKind* kind);
+// Whether the path stands for the data, index or configuration file.
+bool isReadFile(const char* path);
 // Upper-cased copy of source with up to 8 leading logical names (text before
 // the first colon naming an environment variable) replaced by their values.
 // At most capacity - 1 characters; dest may be source.
@@ -21,8 +42,9 @@ void expandLogicalName(char* dest, size_t capacity, const char* source);
 // Copies at most capacity - 1 characters, a-z upper-cased; always ends with
 // a zero (nothing is written for capacity 0). Works in place.
 void copyUpper(char* dest, size_t capacity, const char* source);
-// Splits into drive (3 bytes), directory (66), name (9) and extension (5).
+// Splits into drive, directory, name and extension, each cut to its limit
+// (the buffers hold the limit and a zero).
 void splitPath(const char* path, char* drive, char* directory, char* name, char* extension);
-// Joins the parts into path (80 bytes); a longer result is cut to 79.
+// Joins the parts into path (pathCapacity bytes); a longer result is cut.
 void mergePath(char* path, const char* drive, const char* directory, const char* name,
                const char* extension);

@@ -54,10 +54,33 @@ using CriticalErrorHandler = void (*)();
 // Installs the handler called on device-level failures (null: none).
 void setCriticalErrorHandler(CriticalErrorHandler handler);
 
-// The host path for a DOS path (drive + separator: root; drive alone: the
-// current directory; each existing component matched case-insensitively,
-// exact spelling first, then the first match in byte order).
+// The longest host path the layer keeps.
+constexpr size_t hostPathCapacity = 4096;
+
+// Host paths as named: from now on the DOS path (a location the user gave,
+// upper-cased and cut as the program shows it) stands for the host text
+// (the same location with its case and its full length), which every call
+// below then resolves instead. False, and nothing kept, when the DOS path
+// already stands for other host text: one cut name for two host files.
+bool keepHostPath(const char* dosPath, const char* hostText);
+// Every DOS path stands for itself again.
+void forgetHostPaths();
+
+// The host path for a DOS path (its kept host text, if any; drive +
+// separator: root; drive alone: the current directory; each existing
+// component matched case-insensitively, exact spelling first, then the
+// first match in byte order). Empty when it cannot be made.
 void hostPath(const char* dosPath, char* out, size_t capacity);
+// What a path names.
+enum class PathKind { missing, directory, other };
+PathKind kindOf(const char* path);
+// Calls visit with each name the directory holds ("." and ".." left out)
+// until it answers true; whether one did.
+bool anyName(const char* directory, bool (*visit)(const char* name, const void* context),
+             const void* context);
+// Whether two paths stand for one file: the same device and inode when both
+// exist (hard and symbolic links included), else the same absolute path.
+bool sameFile(const char* a, const char* b);
 
 // Find first/next matching entry; attributeMask as DOS (hidden, system and
 // directory entries are found only when their bits are in the mask). The
@@ -68,7 +91,9 @@ void hostPath(const char* dosPath, char* out, size_t capacity);
 uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
 uint16_t findNext(FindRecord* record);
 
-// accessMode: 0 read, 1 write, 2 read and write. Directories are refused (5).
+// Only regular files are opened: a directory, a FIFO, a device or a socket
+// is refused at once with 5 (access denied), never waited on.
+// accessMode: 0 read, 1 write, 2 read and write.
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle);
 // Creates or truncates for reading and writing.
 uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "files/fileservices.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "listview/listview.h"
@@ -26,10 +27,12 @@ ColorConfig colorConfig = {
 
 namespace {
 
+// The text on the standard output stream, then the file named on standard
+// error and exit status 1.
 [[noreturn]] void configError(int code) {
     std::printf("Error reading configuration file:\n%s\n", messageText(code));
     std::fflush(stdout);
-    platform::exitProcess(1);
+    refuseAtStart(code, ConfigRead);
 }
 
 void setColors(ScreenWindow& window, ScreenElement e) {
@@ -62,7 +65,7 @@ void loadColorConfig() {
         std::printf("%s\n", messageText(6001));
         std::fflush(stdout);
         closeFile(handle);
-        platform::exitProcess(1);
+        refuseAtStart(6001, ConfigRead);
     } else {
         colorConfig = work;
     }

@@ -9,7 +9,7 @@
 #include "ui/prompt.h"
 
 TextStream* logStream = nullptr;
-char logFileName[80];
+char logFileName[pathCapacity];
 Node* logRecall = nullptr;
 
 void writeLogEntry() {
@@ -22,6 +22,10 @@ void writeLogEntry() {
         promptForText(logFileName, sizeof logFileName, &logRecall, "Output log file name: ", true);
         if (statusCode != 0) return;
         expandLogicalName(logFileName, sizeof logFileName, logFileName);
+        if (isReadFile(logFileName)) {
+            statusCode = status::logIsReadFile;
+            return;
+        }
         FindRecord found;
         if (findFile(&found, logFileName) == 0) {
             append = askYesNo("Append to existing log file (N/Y)? ");

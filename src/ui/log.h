@@ -4,12 +4,13 @@
 #pragma once
 
 #include "catalogue/nodes.h"
+#include "frame/locations.h"
 
 struct TextStream;
 
 // Open log, or null. Written by writeLogEntry and closeLog (and the start-up).
 extern TextStream* logStream;
-extern char logFileName[80];
+extern char logFileName[pathCapacity];
 extern Node* logRecall;
 
 // F7: statusCode 5001 when written, else why not.

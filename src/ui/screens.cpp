@@ -4,7 +4,7 @@
 #include "catalogue/index.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
-#include "frame/program.h"
+#include "frame/exits.h"
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "platform/platform.h"

@@ -307,7 +307,7 @@ TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
         restart();
         fs::remove(dataFile());
         if (c.exists) writeFile(dataFile(), "");
-        EXPECT_EQ(load(), 0);
+        EXPECT_EQ(load(), exitFailure);
         EXPECT_EQ(listRow(6), errorLine("Error reading data file %s", dataFilePath));
         EXPECT_EQ(listRow(8), c.message);
     }
@@ -371,13 +371,13 @@ TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
 TEST_F(DirectoryIndex, HeaderWithoutRecordsIsAnEmptyIndex) {
     writeFile(dataFile(), crlf({line("A", "920101")}));
     writeFile(indexFile(), header() + std::string(37, 'z'));  // less than one record
-    EXPECT_EQ(load(), 0);  // no question: the keys would have run out
+    EXPECT_EQ(load(), exitFailure);  // no question: the keys would have run out
     EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Index file is empty");
 
     restart();
     writeFile(indexFile(), header());
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exitFailure);
     EXPECT_EQ(listRow(8), "Index file is empty");
 }
 
@@ -475,7 +475,7 @@ TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
         fs::permissions(indexFile(),
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     headless::pushKeys({'y'});
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exitFailure);
     EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Access denied");
     if (superuser) {
@@ -505,7 +505,7 @@ TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
         fs::remove(indexFile());
         writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
         faults::arm(c.kind, c.call, platform::errAccessDenied, false, 10);
-        EXPECT_EQ(load(), 0);
+        EXPECT_EQ(load(), exitFailure);
         EXPECT_EQ(faults::fired(c.kind), 1);
         faults::clear();
         EXPECT_FALSE(fs::exists(indexFile()));

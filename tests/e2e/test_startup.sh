@@ -10,20 +10,20 @@ crlf '"GAMES/","CARDS","SOLITR.ZIP",AB,12345,B,920314,"Solitaire, with 5 variant
 step "missing data file"
 run_peldra missing.txt
 wait_exit
-[ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) for a missing data file, expected 0"
+[ "$(exit_status)" = 1 ] || fail "exit status $(exit_status) for a missing data file, expected 1"
 # The full-screen output is gone once the terminal is restored; what stays in
 # the pane is what was printed on standard error after it.
 expect "peldra: Error reading data file MISSING.TXT"
 expect "peldra: File not found"
-expect "EXIT=0"
+expect "EXIT=1"
 expect_stty_restored
 # The same run with standard error in a file: the two lines are there.
 E2E_REDIRECT="2>err" run_peldra missing.txt
-expect_exit 0
+expect_exit 1
 printf 'peldra: Error reading data file MISSING.TXT\npeldra: File not found\n' >"$WORK/err.expected"
 cmp -s "$WORK/err" "$WORK/err.expected" ||
     fail "standard error holds '$(cat "$WORK/err")', expected the two error lines"
-ok "missing data file: message on standard error, exit 0, terminal restored"
+ok "missing data file: message on standard error, exit 1, terminal restored"
 
 step "standard output not a terminal"
 E2E_REDIRECT=">out 2>err" run_peldra cat.txt
@@ -54,7 +54,7 @@ ok "--help"
 step "-- --help"
 run_peldra -- --help
 wait_exit
-[ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) for -- --help (a missing data file), expected 0"
+[ "$(exit_status)" = 1 ] || fail "exit status $(exit_status) for -- --help (a missing data file), expected 1"
 expect "peldra: Error reading data file --HELP"
 expect "peldra: File not found"
 not_shows "Usage" || fail "-- --help printed the usage instead of taking --help as the data file"

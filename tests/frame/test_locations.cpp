@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/scratch_dir.h"
 #include "frame/locations.h"
+#include "frame/status.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -243,6 +247,150 @@ TEST_F(FileLocations, MergesPathsWithin80Bytes) {
         EXPECT_EQ(std::string(area), c.expected) << c.name;
         EXPECT_EQ(std::string(area + 80, 20), std::string(20, 'Z')) << c.name;
     }
+}
+
+// Beside each DOS path the host path it stands for: the location as given,
+// and the defaults in the data file's host directory (%d in a row).
+TEST_F(FileLocations, KeepsTheHostPathOfEachLocation) {
+    ScratchDir dir;
+    dir.write("my-catalogue-2024.txt", "x");
+    dir.write("catalog", "x");
+    dir.write("Mixed Case.Txt", "x");
+    std::filesystem::create_directory(dir.path("sub"));
+    dir.write("sub/FILCAT.IDX", "x");
+    dir.write("old-index.file", "x");
+    const std::string d = dir.path();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string data, index, config;  // host paths, %d the directory
+        std::string dataDos;              // the DOS form, %D the directory upper-cased
+    } cases[] = {
+        {"LongName",
+         {"%d/my-catalogue-2024.txt"},
+         "%d/my-catalogue-2024.txt",
+         "%d/MY-CATAL.X",
+         "%d/PELDRA.CON",
+         "%D/MY-CATAL.TXT"},
+        {"NoExtension",
+         {"%d/catalog"},
+         "%d/catalog",
+         "%d/CATALOG.X",
+         "%d/PELDRA.CON",
+         "%D/CATALOG.IDX"},
+        {"SpacesAndCase",
+         {"%d/Mixed Case.Txt"},
+         "%d/Mixed Case.Txt",
+         "%d/MIXED CA.X",
+         "%d/PELDRA.CON",
+         "%D/MIXED CA.TXT"},
+        {"Directory",
+         {"%d/sub"},
+         "%d/sub/FILCAT.IDX",
+         "%d/sub/FILCAT.X",
+         "%d/sub/PELDRA.CON",
+         "%D/SUB/FILCAT.IDX"},
+        {"IndexAsNamed",
+         {"%d/catalog", "%d/old-index.file", "my colours"},
+         "%d/catalog",
+         "%d/old-index.file",
+         "%d/my colours.CON",
+         "%D/CATALOG.IDX"},
+        {"IndexDirectory",
+         {"%d/catalog", "%d/sub/"},
+         "%d/catalog",
+         "%d/sub/CATALOG.X",
+         "%d/sub/PELDRA.CON",
+         "%D/CATALOG.IDX"},
+    };
+    auto fill = [&](std::string text) {
+        for (const auto& [token, value] :
+             {std::pair{std::string("%d"), d}, std::pair{std::string("%D"), dir.dos()}})
+            for (size_t at; (at = text.find(token)) != std::string::npos;)
+                text.replace(at, 2, value);
+        return text;
+    };
+    auto host = [](const char* dos) {
+        char out[platform::hostPathCapacity];
+        platform::hostPath(dos, out, sizeof out);
+        return std::string(out);
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(fill(a));
+        std::vector<const char*> argv{"peldra"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        resolveFileLocations(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(dataFilePath, fill(c.dataDos)) << c.name;
+        EXPECT_EQ(host(dataFilePath), fill(c.data)) << c.name;
+        EXPECT_EQ(host(indexFilePath), fill(c.index)) << c.name;
+        EXPECT_EQ(host(configFilePath), fill(c.config)) << c.name;
+        int code = -1;
+        FileErrorKind kind = DataRead;
+        EXPECT_TRUE(locationsUsable(&code, &kind)) << c.name << ": " << code;
+    }
+    platform::forgetHostPaths();
+}
+
+// The starts that are refused: which status and which file.
+TEST_F(FileLocations, RefusesLocationsThatCannotBeUsed) {
+    ScratchDir dir;
+    dir.write("cat.txt", "x");
+    dir.write("catalogue-a.txt", "x");
+    dir.write("catalogue-b.txt", "x");
+    dir.write("CATALOGU.X", "an index");  // the default index itself does not count
+    dir.write("listing1.txt", "x");
+    dir.write("listing12.txt", "x");
+    dir.write("list.txt", "x");
+    dir.write("list.bak", "x");
+    std::filesystem::create_hard_link(dir.path("cat.txt"), dir.path("hard.x"));
+    std::filesystem::create_symlink(dir.path("cat.txt"), dir.path("sym.x"));
+    const std::string p = dir.path() + "/";
+    // Cut at 79 characters, paths in this directory all end in DDDDDDDD.IDX.
+    const std::string longDirectory =
+        std::string(79 - 1 - dir.path().size() - 4, 'd') + ".idx" + "-and-more";
+    std::filesystem::create_directory(dir.path(longDirectory));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;  // 0: usable
+        FileErrorKind kind;
+    } cases[] = {
+        {"IndexIsTheData", {p + "cat.txt", p + "cat.txt"}, status::indexIsDataFile, IndexRead},
+        {"IndexInAnotherCase", {p + "cat.txt", p + "CAT.TXT"}, status::indexIsDataFile, IndexRead},
+        {"HardLink", {p + "cat.txt", p + "hard.x"}, status::indexIsDataFile, IndexRead},
+        {"SymbolicLink", {p + "cat.txt", p + "sym.x"}, status::indexIsDataFile, IndexRead},
+        {"ConfigIsTheData",
+         {p + "cat.txt", p + "i.x", p + "cat.txt"},
+         status::configIsReadFile,
+         ConfigRead},
+        {"ConfigIsTheIndex",
+         {p + "cat.txt", p + "i.x", p + "i.x"},
+         status::configIsReadFile,
+         ConfigRead},
+        {"SameCutTwice", {p + "catalogue-a.txt"}, status::ambiguousName, IndexRead},
+        {"SameCutNamedIndex", {p + "catalogue-a.txt", p + "a.x"}, 0, DataRead},
+        {"OneOfThemCut", {p + "listing1.txt"}, status::ambiguousName, IndexRead},
+        {"NoneCut", {p + "list.txt"}, 0, DataRead},
+        // Two host files behind one DOS path: the cut at 79 characters.
+        {"OneDosPathTwoFiles",
+         {p + longDirectory + "/a.txt", p + longDirectory + "/b.txt"},
+         status::ambiguousName,
+         IndexRead},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"peldra"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        resolveFileLocations(static_cast<int>(argv.size()), argv.data());
+        int code = -1;
+        FileErrorKind kind = DataRead;
+        EXPECT_EQ(locationsUsable(&code, &kind), c.code == 0) << c.name;
+        EXPECT_EQ(code, c.code) << c.name;
+        if (c.code) {
+            EXPECT_EQ(kind, c.kind) << c.name;
+        }
+    }
+    platform::forgetHostPaths();
 }
 
 }  // namespace

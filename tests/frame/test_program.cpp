@@ -155,7 +155,7 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         };
         startScreen();
         int code = exitCodeOf([&] { fatalFileError(c.code, c.kind); });
-        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_EQ(code, c.code == 3000 ? exitSuccess : exitFailure) << c.name;
         EXPECT_EQ(dir.exists("cat.x"), c.kind != IndexWrite) << c.name;
         std::string report = headless::exitReport();
         if (c.first.empty()) {
@@ -183,7 +183,7 @@ TEST_F(ProgramFrame, ErrorLinesOverwriteOnlyTheirCharacters) {
     std::strcpy(dataFilePath, "C:\\CAT.TXT");
     startScreen();
     windowWrite(listWindow, 6, 1, std::string(79, '#').c_str());
-    EXPECT_EQ(exitCodeOf([] { fatalFileError(2, DataRead); }), 0);
+    EXPECT_EQ(exitCodeOf([] { fatalFileError(2, DataRead); }), exitFailure);
     const std::string text = "Error reading data file C:\\CAT.TXT";
     EXPECT_EQ(headless::rowText(8),
               std::string(9, '#') + text + std::string(70 - text.size(), '#') + " ");
@@ -229,7 +229,7 @@ TEST_F(ProgramFrame, MainSequenceReportsAMissingDataFile) {
     headless::reset();
     const std::string data = dir.path("missing.txt");
     const char* argv[] = {"peldra", data.c_str()};
-    EXPECT_EQ(exitCodeOf([&] { runMainSequence(2, argv); }), 0);
+    EXPECT_EQ(exitCodeOf([&] { runMainSequence(2, argv); }), exitFailure);
     EXPECT_EQ(std::string(dataFilePath), dir.dos("MISSING.TXT"));
     const std::string first = "Error reading data file " + dir.dos("MISSING.TXT");
     EXPECT_EQ(headless::rowText(8).substr(9, first.size()), first);

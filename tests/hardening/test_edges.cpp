@@ -82,7 +82,7 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
             GTEST_SKIP() << "no sparse files here: " << error.message();
         Outcome out = run({});
         EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, 0);
+        EXPECT_EQ(out.code, exitFailure);
         std::string first = "Error reading data file " + upper(data_);
         std::string second = "Data file is larger than 4 GiB";
         EXPECT_EQ(screenRow(8).substr(9, first.size()), first) << screenRow(8);

@@ -154,7 +154,7 @@ TEST_F(HardeningFaults, IndexWriteFailureDeletesThePartialFile) {
         Outcome out = run({}, [&] { faults::arm(c.kind, c.atCall, 5, false, c.amount); });
         EXPECT_EQ(faults::fired(c.kind), 1);
         EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, 0);
+        EXPECT_EQ(out.code, exitFailure);
         EXPECT_FALSE(fs::exists(index_)) << "the partial index file was left behind";
         expectErrorLines("Error writing index file " + upper(index_), c.message);
 
@@ -247,8 +247,9 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         Outcome out = run({}, [&] { faults::arm(c.kind, c.atCall, 21); });
         EXPECT_EQ(faults::fired(c.kind), 1);
         EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, 0);
+        EXPECT_EQ(out.code, exitFailure);
         expectErrorLines("Error reading data file " + upper(data_), c.message);
+        EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
 
         Outcome next = run({});
         EXPECT_EQ(next.how, Ended::WaitingForKey);

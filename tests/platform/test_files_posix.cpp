@@ -268,8 +268,10 @@ TEST_F(FilesPosix, ReadOnlyFiles) {
 }
 
 TEST_F(FilesPosix, DevicesAndAFullDisk) {
-    int16_t handle = -1;
-    ASSERT_EQ(openHandle("/DEV/FULL", 1, &handle), 0);
+    // The layer opens no device itself (see RefusesWhatIsNotARegularFile).
+    int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int16_t handle = static_cast<int16_t>(fd);
     uint32_t done = 99;
     EXPECT_EQ(writeHandle(handle, "0123456789", 10, &done), 0);
     EXPECT_EQ(done, 0u);
@@ -481,3 +483,21 @@ TEST_F(FilesPosix, DeviceFaultsGoThroughTheCriticalErrorHandler) {
 #endif
 
 }  // namespace
+
+TEST_F(FilesPosix, RefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_directory("dir");
+    struct Case {
+        const char* path;
+    } cases[] = {{"FIFO"}, {"DIR"}, {"/DEV/ZERO"}, {"/DEV/NULL"}};
+    for (const Case& c : cases) {
+        int16_t handle = 7;
+        EXPECT_EQ(openHandle(c.path, 0, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(handle, -1) << c.path;
+        EXPECT_EQ(openHandle(c.path, 2, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(createHandle(c.path, 0, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(appendHandle(c.path, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(handle, -1) << c.path;
+    }
+    EXPECT_TRUE(fs::is_fifo("fifo"));
+}

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,8 +175,26 @@ bool existingSpelling(const std::string& directory, std::string_view name, std::
     return any;
 }
 
+// Host paths as named: DOS forms of the user's locations and the host text
+// each stands for.
+struct KeptPath {
+    char dos[80];
+    char host[hostPathCapacity];
+};
+constexpr int keptPathSlots = 4;
+KeptPath keptPaths[keptPathSlots];
+int keptPathCount = 0;
+
+const char* keptHostText(const char* dosPath) {
+    if (!dosPath) return nullptr;
+    for (int i = 0; i < keptPathCount; ++i)
+        if (std::strcmp(keptPaths[i].dos, dosPath) == 0) return keptPaths[i].host;
+    return nullptr;
+}
+
 // The host path for a DOS path. Relative paths stay relative.
 std::string resolve(const char* dosPath) {
+    if (const char* kept = keptHostText(dosPath)) dosPath = kept;
     std::string in = dosPath ? dosPath : "";
     std::replace(in.begin(), in.end(), '\\', '/');
     size_t at = 0;
@@ -204,6 +224,69 @@ std::string resolve(const char* dosPath) {
     if (!in.empty() && in.back() == '/' && !out.empty() && out.back() != '/') out += '/';
     if (out.empty() && drive) out.push_back('.');
     return out;
+}
+
+// Runs a call that builds host paths; running out of memory on the way is
+// DOS error 8, never an exception.
+template <class Call>
+uint16_t guarded(Call&& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return errInsufficientMemory;
+    } catch (const std::length_error&) {
+        return errInsufficientMemory;
+    }
+}
+
+// The absolute form of a host path that may not exist: its directory with
+// the links and dots resolved where it exists, then the last component.
+std::string absolute(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : trimmed.substr(0, slash);
+    std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    char real[PATH_MAX];
+    if (realpath(directory.c_str(), real)) return joined(real, last);
+    if (!trimmed.empty() && trimmed[0] == '/') return trimmed;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? joined(here, trimmed) : trimmed;
+}
+
+// Whether two host paths stand for one file: the same device and inode
+// when both exist, else the same absolute path.
+bool sameHostFile(const std::string& first, const std::string& second) {
+    struct stat x, y;
+    if (stat(first.c_str(), &x) == 0 && stat(second.c_str(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return absolute(first) == absolute(second);
+}
+
+// Only regular files are opened: a FIFO, a device, a socket or a directory
+// is refused (access denied) before anything can block on it. The
+// descriptor was opened without blocking; it blocks again from here on.
+uint16_t regularOnly(int fd, const std::string& host) {
+    struct stat info;
+    int refused = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (!refused && !S_ISREG(info.st_mode)) refused = EACCES;
+    if (!refused) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
+    }
+    if (!refused) return 0;
+    close(fd);
+    return fail(refused, host);
+}
+
+// A failed open: a FIFO without a reader answers a write-only open made
+// without blocking with ENXIO, which is no device failure but a refusal.
+uint16_t openFailed(int error, const std::string& host) {
+    struct stat info;
+    if (error == ENXIO && stat(host.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) error = EACCES;
+    return fail(error, host);
 }
 
 // Host fds become DOS handles; one that does not fit is given back.
@@ -379,7 +462,9 @@ uint16_t lookUpOne(const std::string& directory, const std::string& last,
 }
 
 uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
-    std::string pattern = dosPattern ? dosPattern : "";
+    // A kept path names one file, whatever characters its name holds.
+    const char* kept = keptHostText(dosPattern);
+    std::string pattern = kept ? kept : dosPattern ? dosPattern : "";
     std::replace(pattern.begin(), pattern.end(), '\\', '/');
     size_t split = pattern.rfind('/');
     if (split == std::string::npos) {
@@ -389,7 +474,7 @@ uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
     std::string last = pattern.substr(split == std::string::npos ? 0 : split + 1);
     std::string directory = resolve(directoryPart.c_str());
 
-    if (!hasWildcards(last)) return lookUpOne(directory, last, pattern, mask, record);
+    if (kept || !hasWildcards(last)) return lookUpOne(directory, last, pattern, mask, record);
 
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) {
@@ -422,28 +507,91 @@ void setCriticalErrorHandler(CriticalErrorHandler handler) {
     criticalHandler = handler;
 }
 
+bool keepHostPath(const char* dosPath, const char* host) {
+    if (!dosPath || !host) return true;
+    // The same DOS path twice is fine when both texts stand for one file.
+    if (const char* kept = keptHostText(dosPath)) {
+        if (std::strcmp(kept, host) == 0) return true;
+        bool same = false;
+        guarded([&]() -> uint16_t {
+            same = sameHostFile(resolve(kept), resolve(host));
+            return 0;
+        });
+        return same;
+    }
+    if (keptPathCount == keptPathSlots) return false;
+    KeptPath& entry = keptPaths[keptPathCount];
+    if (std::strlen(dosPath) >= sizeof entry.dos || std::strlen(host) >= sizeof entry.host)
+        return false;
+    std::strcpy(entry.dos, dosPath);
+    std::strcpy(entry.host, host);
+    ++keptPathCount;
+    return true;
+}
+
+void forgetHostPaths() {
+    keptPathCount = 0;
+}
+
 void hostPath(const char* dosPath, char* out, size_t capacity) {
     if (!out || capacity == 0) return;
-    std::string path;
-    try {
-        path = resolve(dosPath);
-    } catch (const std::bad_alloc&) {
-        path.clear();
-    }
-    size_t length = std::min(path.size(), capacity - 1);
-    std::memcpy(out, path.data(), length);
-    out[length] = '\0';
+    out[0] = '\0';
+    guarded([&]() -> uint16_t {
+        std::string path = resolve(dosPath);
+        size_t length = std::min(path.size(), capacity - 1);
+        std::memcpy(out, path.data(), length);
+        out[length] = '\0';
+        return 0;
+    });
+}
+
+PathKind kindOf(const char* path) {
+    PathKind kind = PathKind::missing;
+    guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        struct stat info;
+        if (!host.empty() && stat(host.c_str(), &info) == 0)
+            kind = S_ISDIR(info.st_mode) ? PathKind::directory : PathKind::other;
+        return 0;
+    });
+    return kind;
+}
+
+bool anyName(const char* directory, bool (*visit)(const char* name, const void* context),
+             const void* context) {
+    bool any = false;
+    guarded([&]() -> uint16_t {
+        std::string host = resolve(directory);
+        DIR* dir = opendir(host.empty() ? "." : host.c_str());
+        if (!dir) return 0;
+        while (struct dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            if (visit(entry->d_name, context)) {
+                any = true;
+                break;
+            }
+        }
+        closedir(dir);
+        return 0;
+    });
+    return any;
+}
+
+bool sameFile(const char* a, const char* b) {
+    bool same = false;
+    guarded([&]() -> uint16_t {
+        same = sameHostFile(resolve(a), resolve(b));
+        return 0;
+    });
+    return same;
 }
 
 uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
-    try {
-        return startSearch(pattern, attributeMask, record);
-    } catch (const std::bad_alloc&) {
-        return errInsufficientMemory;
-    }
+    return guarded([&] { return startSearch(pattern, attributeMask, record); });
 }
 
 uint16_t findNext(FindRecord* record) {
@@ -459,7 +607,7 @@ uint16_t findNext(FindRecord* record) {
     std::memcpy(&generation, state + 3, 4);
     std::memcpy(&position, state + 7, 4);
     if (searches[slot].generation != generation) return errNoMoreFiles;
-    return advance(slot, position, record);
+    return guarded([&] { return advance(slot, position, record); });
 }
 
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
@@ -486,16 +634,13 @@ uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
         default:
             return 12;  // invalid access code
     }
-    std::string host = resolve(path);
-    int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(errno, host);
-    struct stat info;
-    int refused = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (refused) {
-        close(fd);
-        return fail(refused, host);
-    }
-    return handOut(fd, handle);
+    return guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return openFailed(errno, host);
+        if (uint16_t refused = regularOnly(fd, host)) return refused;
+        return handOut(fd, handle);
+    });
 }
 
 uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
@@ -506,11 +651,20 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
         return status;
     }
 #endif
-    std::string host = resolve(path);
     mode_t mode = (attributes & attrReadOnly) ? 0444 : 0666;
-    int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0) return fail(errno, host);
-    return handOut(fd, handle);
+    return guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        // What exists is looked at before it is truncated.
+        int fd = open(host.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+        if (fd < 0) return openFailed(errno, host);
+        if (uint16_t refused = regularOnly(fd, host)) return refused;
+        if (ftruncate(fd, 0) != 0) {
+            int error = errno;
+            close(fd);
+            return fail(error, host);
+        }
+        return handOut(fd, handle);
+    });
 }
 
 uint16_t appendHandle(const char* path, int16_t* handle) {
@@ -521,10 +675,14 @@ uint16_t appendHandle(const char* path, int16_t* handle) {
         return status;
     }
 #endif
-    std::string host = resolve(path);
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return fail(errno, host);
-    return handOut(fd, handle);
+    return guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        int fd = open(host.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd < 0) return openFailed(errno, host);
+        if (uint16_t refused = regularOnly(fd, host)) return refused;
+        return handOut(fd, handle);
+    });
 }
 
 uint16_t openConsole(uint8_t accessMode, int16_t* handle) {
@@ -653,9 +811,11 @@ uint16_t deleteFile(const char* path) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
-    std::string host = resolve(path);
-    if (unlink(host.c_str()) != 0) return fail(errno, host);
-    return 0;
+    return guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        if (unlink(host.c_str()) != 0) return fail(errno, host);
+        return 0;
+    });
 }
 
 }  // namespace platform

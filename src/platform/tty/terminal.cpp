@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ void (*terminateHandler)() = nullptr;
 bool terminating = false;  // the terminate handler is running
 bool exitListRegistered = false;
 bool exitListRan = false;  // the terminal is not taken again after it
-std::string exitReport;
+char exitReport[16384];    // fixed: reporting needs no memory when memory has run out
 bool breakInstalled = false;
 struct sigaction savedInterrupt, savedQuit;
 bool terminateSignalsInstalled = false;
@@ -198,9 +199,9 @@ void runExitList() {
         sigaction(SIGINT, &savedInterrupt, nullptr);
         sigaction(SIGQUIT, &savedQuit, nullptr);
     }
-    if (!exitReport.empty()) {
-        std::fputs(exitReport.c_str(), stderr);
-        if (exitReport.back() != '\n') std::fputc('\n', stderr);
+    if (size_t length = std::strlen(exitReport)) {
+        std::fputs(exitReport, stderr);
+        if (exitReport[length - 1] != '\n') std::fputc('\n', stderr);
         std::fflush(stderr);
     }
 }
@@ -412,8 +413,14 @@ bool setupMouse() {
 }
 
 void invalidateShown() {
-    shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
-    shownColumns = COLS;
+    // Out of memory, what is shown keeps its old size: present() stays
+    // within it and tries again next time.
+    try {
+        shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
+        shownColumns = COLS;
+    } catch (const std::bad_alloc&) {
+        std::fill(shown.begin(), shown.end(), unknownCell);
+    }
     werase(stdscr);
     clearok(curscr, TRUE);
 }
@@ -447,7 +454,20 @@ void ensureDisplay() {
     if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = 1;
     std::fflush(stdout);
     screen = newterm(term, stdout, stdin);
-    if (screen == nullptr) startFailure("unknown terminal type '%s'", term);
+    if (screen == nullptr) {
+        // TERM comes from outside: its control bytes are shown, not sent.
+        char visible[256];
+        size_t n = 0;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(term);
+             *p && n + 5 < sizeof visible; ++p) {
+            if (*p < 0x20 || *p == 0x7F)
+                n += static_cast<size_t>(std::snprintf(visible + n, 5, "\\x%02x", *p));
+            else
+                visible[n++] = static_cast<char>(*p);
+        }
+        visible[n] = 0;
+        startFailure("unknown terminal type '%s'", visible);
+    }
     set_term(screen);
     displayActive = 1;
     if (terminalBelowMinimum()) tooSmallAtStart(COLS, LINES);
@@ -464,17 +484,24 @@ void ensureDisplay() {
     idlok(stdscr, TRUE);
     setupColours();
     setupGlyphs();
-    resolveModifiedKeys();
-    bool mouse = setupMouse();
-    captureCrashSequence(mouse);
-    installCrashHandlers();
+    try {
+        resolveModifiedKeys();
+        bool mouse = setupMouse();
+        captureCrashSequence(mouse);
+        installCrashHandlers();
 
-    video::Config config;
-    config.mode = 3;
-    config.columns = std::min(COLS, maxColumns);
-    config.rows = std::min(LINES, maxRows);
-    config.startAttribute = 0x07;
-    video::configure(config);
+        video::Config config;
+        config.mode = 3;
+        config.columns = std::min(COLS, maxColumns);
+        config.rows = std::min(LINES, maxRows);
+        config.startAttribute = 0x07;
+        video::configure(config);
+        shown.assign(static_cast<size_t>(std::max(LINES, 0)) * std::max(COLS, 0), unknownCell);
+    } catch (const std::bad_alloc&) {
+        endDisplay();
+        std::fputs("peldra: Insufficient memory\n", stderr);
+        std::exit(1);
+    }
     invalidateShown();
     cursorShown = -1;
 }
@@ -544,11 +571,12 @@ void present() {
     if (shownColumns != COLS || shown.size() != static_cast<size_t>(LINES) * COLS)
         invalidateShown();
     const video::State& s = video::state();
-    int rows = std::min(s.rows, LINES);
-    int columns = std::min(s.columns, COLS);
+    int stride = std::max(shownColumns, 1);
+    int rows = std::min({s.rows, LINES, static_cast<int>(shown.size() / stride)});
+    int columns = std::min({s.columns, COLS, stride});
     for (int r = 0; r < rows; ++r) {
         const uint16_t* cells = s.cells.data() + static_cast<size_t>(r) * s.columns;
-        uint32_t* seen = shown.data() + static_cast<size_t>(r) * COLS;
+        uint32_t* seen = shown.data() + static_cast<size_t>(r) * stride;
         for (int c = 0; c < columns; ++c) {
             if (seen[c] == cells[c]) continue;
             seen[c] = cells[c];
@@ -579,7 +607,11 @@ void repaintAll() {
 
 void push(uint16_t code, int row = 0, int column = 0) {
     if (tooSmall || queue.size() >= queueLimit) return;
-    queue.push_back({code, row, column});
+    try {
+        queue.push_back({code, row, column});
+    } catch (const std::bad_alloc&) {
+        // out of memory: the key is lost, as on a full keyboard buffer
+    }
 }
 
 // After an ERR from ncurses: true when the terminal is gone (end of input,
@@ -693,7 +725,12 @@ void drainInput() {
 }
 
 void applyResize() {
-    video::resize(std::min(LINES, maxRows), std::min(COLS, maxColumns));
+    // Out of memory, video memory keeps its size (the program fits itself
+    // to what detection then reports).
+    try {
+        video::resize(std::min(LINES, maxRows), std::min(COLS, maxColumns));
+    } catch (const std::bad_alloc&) {
+    }
     invalidateShown();
 }
 
@@ -840,7 +877,7 @@ void setTerminateHandler(void (*handler)()) {
 
 void setExitReport(const char* text) {
     registerExitList();
-    exitReport = text ? text : "";
+    std::snprintf(exitReport, sizeof exitReport, "%s", text ? text : "");
 }
 
 void exitProcess(int code) {

@@ -1,0 +1,145 @@
+#include "frame/exits.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/fileservices.h"
+#include "frame/locations.h"
+#include "frame/status.h"
+#include "platform/platform.h"
+#include "screen/display.h"
+#include "screen/windows.h"
+#include "ui/log.h"
+
+bool indexFileIncomplete = false;
+bool screenless = false;
+int scriptErrorStatus = exitFailure;
+
+namespace {
+
+// The pending report: written into a buffer of its own, so that reporting
+// needs no memory when memory has run out.
+char report[3 * platform::hostPathCapacity + 1024];
+
+const char* const firstLines[] = {"Error reading data file %s", "Error reading index file %s",
+                                  "Error writing index file %s",
+                                  "Error reading configuration file %s"};
+
+const char* pathOf(FileErrorKind kind) {
+    switch (kind) {
+        case DataRead:
+            return dataFilePath;
+        case ConfigRead:
+            return configFilePath;
+        default:
+            return indexFilePath;
+    }
+}
+
+bool sameIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+void append(const char* text) {
+    size_t at = std::strlen(report);
+    std::snprintf(report + at, sizeof report - at, "%s", text);
+}
+
+// "peldra: " and the first line, the host path after the DOS form where they
+// differ other than in case; then the message and any advice.
+void composeReport(int code, FileErrorKind kind) {
+    const char* path = pathOf(kind);
+    report[0] = 0;
+    append("peldra: ");
+    const char* format = firstLines[kind];
+    const char* hole = std::strstr(format, "%s");
+    char head[64];
+    std::snprintf(head, sizeof head, "%.*s", static_cast<int>(hole - format), format);
+    append(head);
+    appendVisible(report, sizeof report, path);
+    static char host[platform::hostPathCapacity];
+    platform::hostPath(path, host, sizeof host);
+    if (host[0] && !sameIgnoringCase(host, path)) {
+        append(" (");
+        appendVisible(report, sizeof report, host);
+        append(")");
+    }
+    append("\npeldra: ");
+    append(messageText(code));
+    append("\n");
+    if (kind == DataRead && !dataLocationGiven &&
+        (code == status::fileNotFound || code == status::pathNotFound)) {
+        append("peldra: no catalogue was named; see peldra --help\n");
+    }
+    if (code == status::ambiguousName) {
+        append(kind == ConfigRead
+                   ? "peldra: give the configuration file as the third argument or in PELCFG\n"
+                   : "peldra: give the index file as the second argument or in PELNDX\n");
+    }
+    if (kind == IndexWrite) {
+        append(
+            "peldra: to keep the index elsewhere, name it as the second argument or in "
+            "PELNDX\n");
+    }
+}
+
+}  // namespace
+
+void appendVisible(char* buffer, size_t capacity, const char* text) {
+    size_t at = std::strlen(buffer);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        char piece[5] = {static_cast<char>(*p), 0};
+        if (*p < 0x20 || *p == 0x7F) std::snprintf(piece, sizeof piece, "\\x%02x", *p);
+        size_t length = std::strlen(piece);
+        if (at + length + 1 > capacity) break;
+        std::memcpy(buffer + at, piece, length + 1);
+        at += length;
+    }
+}
+
+void exitProgram(int code) {
+    if (screenless) {
+        std::fputs(report, stderr);
+        std::fflush(stderr);
+        platform::exitProcess(code == exitSuccess ? exitSuccess : scriptErrorStatus);
+    }
+    closeLog();
+    clearWindow(legendWindow);
+    fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
+    setCursor(screenRows, 1);
+    showCursor(true);
+    if (report[0]) platform::setExitReport(report);
+    platform::exitProcess(code);
+}
+
+void showFileError(int code, FileErrorKind kind) {
+    if (kind == IndexWrite) deleteFile(indexFilePath);
+    if (code == status::canceled) return;
+    if (!screenless) {
+        windowPrintf(listWindow, 6, 10, firstLines[kind], pathOf(kind));
+        windowPrintf(listWindow, 8, 10, "%s", messageText(code));
+    }
+    composeReport(code, kind);
+}
+
+void fatalFileError(int code, FileErrorKind kind) {
+    showFileError(code, kind);
+    // A failed build (a data file read, memory) leaves no index file behind.
+    if (indexFileIncomplete && kind != IndexWrite) deleteFile(indexFilePath);
+    exitProgram(code == status::canceled ? exitSuccess : exitFailure);
+}
+
+void forgetFileError() {
+    report[0] = 0;
+}
+
+void refuseAtStart(int code, FileErrorKind kind) {
+    composeReport(code, kind);
+    platform::setExitReport(report);
+    platform::exitProcess(exitFailure);
+}

@@ -1,0 +1,45 @@
+// The exits: the normal exit, and the report of a start-up file failure in
+// the list window and, after the terminal is restored, on standard error.
+// A leaf of the frame: the index file code and the screens end the program
+// through it, and the main sequence drives them.
+#pragma once
+
+#include <cstddef>
+
+// Exit statuses.
+constexpr int exitSuccess = 0;  // F10, SIGTERM, SIGHUP, a declined rewrite, ESC in the build
+constexpr int exitFailure = 1;  // a start-up file error, a configuration error
+constexpr int exitUsage = 2;    // a usage error (and, from the terminal, an unusable one)
+
+// Which file a start-up failure concerns.
+enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2, ConfigRead = 3 };
+
+// True while a newly created index file is not complete: a termination then
+// deletes it. Written by the index file code.
+extern bool indexFileIncomplete;
+
+// True in the script modes (frame/scripts.h): the start-up shows nothing and
+// asks nothing, and a start-up file error is printed on standard error and
+// ends the process with scriptErrorStatus. Written by the script modes.
+extern bool screenless;
+extern int scriptErrorStatus;
+
+// Closes the log, blanks the legend and the bottom row, shows the cursor at
+// the start of the last row and ends with the code. The report of the last
+// start-up failure, if one is pending, follows on standard error.
+[[noreturn]] void exitProgram(int code = exitSuccess);
+// Deletes the index file for IndexWrite; unless code is 3000, writes the two
+// error lines at list rows 6 and 8, column 10, and keeps them as the report.
+void showFileError(int code, FileErrorKind kind);
+// showFileError, then exitProgram: status 1, or 0 after ESC (3000). An
+// index file whose build had not finished is deleted.
+[[noreturn]] void fatalFileError(int code, FileErrorKind kind);
+// The reported failure was dealt with (an index rewritten): no report.
+void forgetFileError();
+// A failure found before the screen is set up: the report alone, status 1.
+[[noreturn]] void refuseAtStart(int code, FileErrorKind kind);
+
+// Appends text to the zero-terminated buffer (capacity bytes in all) with
+// every control byte written as \xHH, so that no path or argument can drive
+// the terminal; what does not fit is cut.
+void appendVisible(char* buffer, size_t capacity, const char* text);
