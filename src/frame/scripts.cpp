@@ -8,6 +8,7 @@
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
 #include "catalogue/selection.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -76,7 +77,9 @@ void putText(std::FILE* out, const char* text) {
 // A failure after the start-up: reported as the start-up reports a data
 // file error.
 int failed(int16_t code) {
-    std::fprintf(stderr, "peldra: Error reading data file %s\npeldra: %s\n", dataFilePath,
+    char path[4 * sizeof dataFilePath] = "";
+    appendVisible(path, sizeof path, dataFilePath);
+    std::fprintf(stderr, "peldra: Error reading data file %s\npeldra: %s\n", path,
                  messageText(code));
     return scriptErrorStatus;
 }
