@@ -121,7 +121,11 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
         chmod(dir_.path("peldra.con").c_str(), 0444);
     }
     int code = load(nullptr, 0);
-    if (immutable) std::system(("chattr -i " + dir_.path("peldra.con")).c_str());
+    // Left immutable, the file would outlive the scratch directory.
+    if (immutable) {
+        EXPECT_EQ(std::system(("chattr -i " + dir_.path("peldra.con")).c_str()), 0)
+            << "the immutable flag stayed on " << dir_.path("peldra.con");
+    }
     EXPECT_EQ(code, 1);
     EXPECT_EQ(output_,
               "Error reading configuration file:\nConfiguration file must not be readonly\n");
