@@ -559,7 +559,7 @@ void present() {
             mvwadd_wch(stdscr, r, c, &cell);  // ERR at the last cell, which is written all the same
         }
     }
-    int visible = (s.cursorShape & 0x2000) ? 0 : 1;
+    int visible = (s.cursorShape & videobios::cursorHidden) ? 0 : 1;
     if (s.cursorRow < LINES && s.cursorColumn < COLS) wmove(stdscr, s.cursorRow, s.cursorColumn);
     if (visible != cursorShown) {
         curs_set(visible);
