@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
 
@@ -131,7 +132,7 @@ bool injected(faults::Kind kind, uint16_t* status, uint32_t* amount = nullptr) {
 // Paths.
 
 char foldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return asciiUpper(c);
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
