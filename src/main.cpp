@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/program.h"
+#include "frame/title.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
             std::fputs(usage, stdout);
             return 0;
         } else if (options && std::strcmp(argv[i], "--version") == 0) {
-            std::puts("PELDRA 2.2");
+            std::puts(programTitle);
             return 0;
         } else {
             positional.push_back(argv[i]);

@@ -13,6 +13,7 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/prompt.h"
@@ -272,7 +273,7 @@ void writeIndexFile() {
 void loadDirectoryIndex() {
     directoryHead = nullptr;
     fileHead = nullptr;
-    statusPrintf("PELDRA 2.2");
+    statusPrintf("%s", programTitle);
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
     if (status != 0) {

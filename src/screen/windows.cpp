@@ -84,7 +84,7 @@ void showListStatus(const char* title, long count, long current, const char* sel
 }
 
 void showLegend(const char* text) {
-    writeLine(legendWindow, 1, 3, text);
+    writeLine(legendWindow, 1, legendStartColumn, text);
 }
 
 void writeTextBlock(int row, int column, int foreground, int background, TextBlock block) {

@@ -1,5 +1,8 @@
 #include "ui/help.h"
 
+#include <cstring>
+
+#include "frame/title.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
@@ -144,8 +147,9 @@ const char* const copyrightNotice = "Copyright (C) 2026 the peldra authors";
 
 namespace {
 
-const char* const programTitle = "PELDRA 2.2";
 const char* const quitLegend = "ESC-Quit";
+const char* const exitLegend = "F10-Exit";
+static_assert(sizeof "ESC-Quit" == sizeof "F10-Exit", "ESC-Quit covers F10-Exit exactly");
 const char* const topicInvitation =
     "Press the function keys shown below to display other help topics.";
 
@@ -182,6 +186,11 @@ void showTopic(TextBlock text) {
 }
 
 }  // namespace
+
+int exitKeyColumn(const char* legend) {
+    const char* at = std::strstr(legend, exitLegend);
+    return legendStartColumn + (at ? static_cast<int>(at - legend) : 0);
+}
 
 void showHelp(TextBlock ownHelp, int legendColumn) {
     SavedLegend legend = saveLegend();

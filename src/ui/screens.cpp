@@ -6,6 +6,7 @@
 #include "catalogue/selection.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "listview/listview.h"
 #include "platform/platform.h"
 #include "screen/display.h"
@@ -91,7 +92,7 @@ void runDirectoryListScreen() {
             refreshListView(&directoryView);
             showLegend(directoryLegend);
         }
-        showListStatus("PELDRA 2.2", directoryCount, directoryView.index + 1, selectionDate);
+        showListStatus(programTitle, directoryCount, directoryView.index + 1, selectionDate);
         Key key = listViewKey(&directoryView, readCommandKey());
         if (key != keys::F10) exitRefused = false;
         at = StatusAndKey;
@@ -104,7 +105,7 @@ void runDirectoryListScreen() {
                 }
                 break;
             case keys::F1:
-                showHelp(directoryListHelp, 51);
+                showHelp(directoryListHelp, exitKeyColumn(directoryLegend));
                 at = FullRedraw;
                 break;
             case keys::F2:
@@ -174,7 +175,7 @@ void runFileListScreen() {
                 freeFileChain(&fileHead);
                 return;
             case keys::F1:
-                showHelp(fileListHelp, 71);
+                showHelp(fileListHelp, exitKeyColumn(fileLegend));
                 at = FullRedraw;
                 break;
             case keys::F2:
