@@ -74,14 +74,8 @@ inline DirNode* asDir(Node* n) {
 inline FileNode* asFile(Node* n) {
     return reinterpret_cast<FileNode*>(n);
 }
-inline StringNode* asString(Node* n) {
-    return reinterpret_cast<StringNode*>(n);
-}
 inline DirNode* nextDir(const DirNode* d) {
     return asDir(d->link.next);
-}
-inline DirNode* prevDir(const DirNode* d) {
-    return asDir(d->link.prev);
 }
 inline FileNode* nextFile(const FileNode* f) {
     return asFile(f->link.next);

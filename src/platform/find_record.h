@@ -26,4 +26,7 @@ constexpr uint8_t attrHidden = 2;
 constexpr uint8_t attrSystem = 4;
 constexpr uint8_t attrDirectory = 16;
 
+// The search mask that finds every kind of entry (17h).
+constexpr uint8_t searchAttributes = attrReadOnly | attrHidden | attrSystem | attrDirectory;
+
 }  // namespace platform

@@ -103,7 +103,7 @@ uint16_t missingAt(const std::string& path) {
 }
 
 // The DOS answer for errno after a call on `path` (empty for handle calls).
-uint16_t fail(int error, const std::string& path = std::string()) {
+uint16_t dosErrorFor(int error, const std::string& path = std::string()) {
     if (deviceLevel(error)) return critical();
     if (error == ENOENT) return path.empty() ? errFileNotFound : missingAt(path);
     for (const ErrorMapping& mapping : errorTable) {
@@ -358,7 +358,7 @@ uint16_t lookUpOne(const std::string& directory, const std::string& last,
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         // No entry of that name in an existing directory: no more files.
-        uint16_t error = fail(errno, path);
+        uint16_t error = dosErrorFor(errno, path);
         return error == errFileNotFound ? errNoMoreFiles : error;
     }
     if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errNoMoreFiles;
@@ -388,7 +388,7 @@ uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) {
         int error = errno;
-        return error == ENOENT ? errPathNotFound : fail(error, directory);
+        return error == ENOENT ? errPathNotFound : dosErrorFor(error, directory);
     }
     std::vector<std::string> names;
     while (struct dirent* entry = readdir(dir)) {
@@ -482,12 +482,12 @@ uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
     }
     std::string host = resolve(path);
     int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(errno, host);
+    if (fd < 0) return dosErrorFor(errno, host);
     struct stat info;
     int refused = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
     if (refused) {
         close(fd);
-        return fail(refused, host);
+        return dosErrorFor(refused, host);
     }
     return handOut(fd, handle);
 }
@@ -503,7 +503,7 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
     std::string host = resolve(path);
     mode_t mode = (attributes & attrReadOnly) ? 0444 : 0666;
     int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0) return fail(errno, host);
+    if (fd < 0) return dosErrorFor(errno, host);
     return handOut(fd, handle);
 }
 
@@ -517,7 +517,7 @@ uint16_t appendHandle(const char* path, int16_t* handle) {
 #endif
     std::string host = resolve(path);
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return fail(errno, host);
+    if (fd < 0) return dosErrorFor(errno, host);
     return handOut(fd, handle);
 }
 
@@ -529,7 +529,7 @@ uint16_t openConsole(uint8_t accessMode, int16_t* handle) {
     bool reading = accessMode == 0;
     int fd = open("/dev/tty", (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fd = fcntl(reading ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return fail(errno);
+    if (fd < 0) return dosErrorFor(errno);
     return handOut(fd, handle);
 }
 
@@ -543,7 +543,7 @@ uint16_t closeHandle(int16_t handle) {
 #endif
     if (handle < 0) return errInvalidHandle;
     // After EINTR the descriptor is gone on Linux all the same.
-    if (close(handle) != 0 && errno != EINTR) return fail(errno);
+    if (close(handle) != 0 && errno != EINTR) return dosErrorFor(errno);
     return 0;
 }
 
@@ -562,7 +562,7 @@ uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done
         ssize_t got = read(handle, to + total, chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return dosErrorFor(errno);
         }
         if (got == 0) break;
         total += static_cast<uint32_t>(got);
@@ -595,7 +595,7 @@ uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_
             // A full disk (or a file that may grow no further) is a short
             // count, not an error.
             if (error == ENOSPC || error == EDQUOT || error == EFBIG) break;
-            return fail(error);
+            return dosErrorFor(error);
         }
         if (put == 0) break;
         total += static_cast<uint32_t>(put);
@@ -611,7 +611,7 @@ uint16_t seekHandle(int16_t handle, uint32_t offset) {
         return status;
     }
 #endif
-    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return fail(errno);
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosErrorFor(errno);
     return 0;
 }
 
@@ -621,7 +621,7 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info) {
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
     struct stat file;
-    if (fstat(handle, &file) != 0) return fail(errno);
+    if (fstat(handle, &file) != 0) return dosErrorFor(errno);
     if (S_ISCHR(file.st_mode)) {
         *info = isatty(handle) ? 0x80 | 0x01 | 0x02 : 0x80;
     } else if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
@@ -636,7 +636,7 @@ uint16_t deleteFile(const char* path) {
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
     std::string host = resolve(path);
-    if (unlink(host.c_str()) != 0) return fail(errno, host);
+    if (unlink(host.c_str()) != 0) return dosErrorFor(errno, host);
     return 0;
 }
 
