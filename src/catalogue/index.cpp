@@ -14,6 +14,7 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "frame/title.h"
+#include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/prompt.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 volatile int16_t ioStatus = 0;
 
 namespace {

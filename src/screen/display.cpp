@@ -160,6 +160,12 @@ void setAttributes(int row, int column, int count, int foreground, int backgroun
     }
 }
 
+uint8_t cellCharacter(int row, int column) {
+    if (row > screenRows || column > screenColumns || row < 1 || column < 1) return 0;
+    const uint16_t* at = cell(row, column);
+    return at ? static_cast<uint8_t>(*at & 0xFF) : 0;
+}
+
 void scrollRect(int top, int left, int bottom, int right, int foreground, int background, int lines,
                 bool up) {
     int height = bottom - top + 1;

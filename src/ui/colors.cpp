@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 #include "files/fileservices.h"
+#include "frame/exit.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "listview/listview.h"
-#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -47,8 +47,7 @@ namespace {
 
 [[noreturn]] void configError(int code) {
     std::printf("Error reading configuration file:\n%s\n", messageText(code));
-    std::fflush(stdout);
-    platform::exitProcess(1);
+    exitConfigurationError();
 }
 
 }  // namespace
@@ -74,9 +73,8 @@ void loadColorConfig() {
         readKey();
     } else if (status != 0 || std::memcmp(work.signature, configSignature, 8) != 0) {
         std::printf("%s\n", messageText(6001));
-        std::fflush(stdout);
         closeFile(handle);
-        platform::exitProcess(1);
+        exitConfigurationError();
     } else {
         colorConfig = work;
     }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "frame/title.h"
-#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -161,11 +160,9 @@ struct SavedLegend {
 
 SavedLegend saveLegend() {
     SavedLegend saved{};
-    const uint16_t* cells =
-        platform::videoMemory(videoSegment) + (legendWindow.row - 1) * screenColumns;
     int n = 0;
     for (; n < screenColumns && n < static_cast<int>(sizeof saved.text) - 1; ++n) {
-        char c = static_cast<char>(cells[n] & 0xFF);
+        char c = static_cast<char>(cellCharacter(legendWindow.row, n + 1));
         saved.text[n] = c != 0 ? c : ' ';
     }
     while (n > 0 && saved.text[n - 1] == ' ') --n;

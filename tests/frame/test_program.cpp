@@ -17,6 +17,7 @@
 #include "frame/status.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
