@@ -91,16 +91,29 @@ int16_t newFileNode(FileNode** anchor) {
     return 0;
 }
 
-void freeFileChain(FileNode** chain) {
-    FileNode* node = *chain;
+namespace {
+
+template <class MasterNode>
+void freeMasterChain(MasterNode** chain) {
+    MasterNode* node = *chain;
     *chain = nullptr;
     if (!node) return;
     while (node->masterPrev) node = node->masterPrev;
     while (node) {
-        FileNode* next = node->masterNext;
+        MasterNode* next = node->masterNext;
         releaseMemory(node);
         node = next;
     }
+}
+
+}  // namespace
+
+void freeFileChain(FileNode** chain) {
+    freeMasterChain(chain);
+}
+
+void freeDirectoryChain(DirNode** chain) {
+    freeMasterChain(chain);
 }
 
 int16_t copyString(char** copy, const char* text) {
@@ -134,4 +147,10 @@ void removeStringNode(Node** anchor) {
     if (!*anchor) return;
     releaseString((*anchor)->text);
     removeNode(anchor);
+}
+
+void freeStringChain(Node** chain) {
+    Node* node = firstNode(*chain);
+    while (node) removeStringNode(&node);
+    *chain = nullptr;
 }

@@ -104,6 +104,10 @@ int16_t newDirNode(DirNode** anchor);
 int16_t newFileNode(FileNode** anchor);
 // Sets *chain to null and releases every node of its master chain.
 void freeFileChain(FileNode** chain);
+void freeDirectoryChain(DirNode** chain);
+// Sets *chain to null and releases every StringNode of its chain, from the
+// first, with its string.
+void freeStringChain(Node** chain);
 int16_t copyString(char** copy, const char* text);
 void releaseString(char* copy);
 // A StringNode holding a copy of text, before or after *anchor.
