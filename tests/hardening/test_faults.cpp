@@ -86,8 +86,6 @@ std::string displayLine(const char* file, const char* description = "An archived
 
 class HardeningFaults : public ProgramRun {
 protected:
-    HardeningFaults() : ProgramRun("hf") {}
-
     void SetUp() override {
         ProgramRun::SetUp();
         log_ = root_ + "/PICKS.LOG";
