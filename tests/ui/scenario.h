@@ -119,6 +119,28 @@ inline std::string trimmed(int row) {
     return rtrim(headless::rowText(row));
 }
 
+// The small catalogue that the list screen, Select and log tests share:
+// ALPHA with three files (one of them without a type), BETA with one,
+// CHESS with two; each file's list line and each directory's line.
+namespace sample {
+inline const std::string catalogue =
+    line("ALPHA", "ONE.ZIP", "12345", "B", "930101", "Compression tool") +
+    line("ALPHA", "TWO.ZIP", "200", "", "920315", "Disk utility") +
+    line("ALPHA", "OLD.ZIP", "3", "B", "910707", "Old editor") +
+    line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold") +
+    line("CHESS", "KNIGHT.ZIP", "500", "B", "940202", "Knight") +
+    line("CHESS", "ROOK.ZIP", "600", "B", "930203", "Rook");
+inline const std::string one = fileLine("ONE.ZIP", "12345", "B", "930101", "Compression tool");
+inline const std::string two = fileLine("TWO.ZIP", "200", "", "920315", "Disk utility");
+inline const std::string old = fileLine("OLD.ZIP", "3", "B", "910707", "Old editor");
+inline const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
+inline const std::string knight = fileLine("KNIGHT.ZIP", "500", "B", "940202", "Knight");
+inline const std::string rook = fileLine("ROOK.ZIP", "600", "B", "930203", "Rook");
+inline const std::string alpha = directoryLine("ALPHA", "930101", 3);
+inline const std::string beta = directoryLine("BETA", "910101", 1);
+inline const std::string chess = directoryLine("CHESS", "940202", 2);
+}  // namespace sample
+
 inline const char* const fileHeadings = "File name       Size  T  Date    Description";
 inline const char* const directoryHeadings = "Directory name            Newest   Files";
 
