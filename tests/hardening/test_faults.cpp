@@ -275,7 +275,7 @@ TEST_F(HardeningFaults, TerminationDuringTheBuildDeletesTheIndexFile) {
 
 // F9, a changed colour, F2: when the save fails the message comes at the
 // next key wait and the changed colours stay in use.
-TEST_F(HardeningFaults, FailedColourSaveKeepsTheColours) {
+TEST_F(HardeningFaults, FailedColorSaveKeepsTheColors) {
     write(data_, smallCatalogue());
     buildIndex();
     const int startupOpens = callsMade(faults::Kind::Open, {});

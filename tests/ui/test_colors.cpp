@@ -131,7 +131,7 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
               "Error reading configuration file:\nConfiguration file must not be readonly\n");
 }
 
-TEST_F(ColorConfiguration, ColourBytesAboveFifteenHarmNothingElse) {
+TEST_F(ColorConfiguration, ColorBytesAboveFifteenHarmNothingElse) {
     std::string wild = "PELCFG01" + goodColors;
     wild[8 + 2 * ListHighlight] = static_cast<char>(200);      // highlight foreground
     wild[8 + 2 * ListHighlight + 1] = static_cast<char>(255);  // and background
