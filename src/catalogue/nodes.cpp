@@ -69,29 +69,21 @@ long countNodes(Node* node) {
     return n;
 }
 
-int16_t newDirNode(DirNode** anchor) {
-    Node* node = asNode(*anchor);
-    if (insertNewNode(&node, sizeof(DirNode), After) != 0) return 8;
-    DirNode* d = asDir(node);
-    d->link.text = d->textBuffer;
-    d->masterPrev = asDir(d->link.prev);
-    if (d->masterPrev) d->masterPrev->masterNext = d;
-    *anchor = d;
-    return 0;
-}
-
-int16_t newFileNode(FileNode** anchor) {
-    Node* node = asNode(*anchor);
-    if (insertNewNode(&node, sizeof(FileNode), After) != 0) return 8;
-    FileNode* f = asFile(node);
-    f->link.text = f->textBuffer;
-    f->masterPrev = asFile(f->link.prev);
-    if (f->masterPrev) f->masterPrev->masterNext = f;
-    *anchor = f;
-    return 0;
-}
-
 namespace {
+
+// DirNode and FileNode alike: a node with its own text buffer that sits on a
+// master chain beside its view chain.
+template <class MasterNode>
+int16_t newMasterNode(MasterNode** anchor) {
+    Node* node = reinterpret_cast<Node*>(*anchor);
+    if (insertNewNode(&node, sizeof(MasterNode), After) != 0) return 8;
+    MasterNode* added = reinterpret_cast<MasterNode*>(node);
+    added->link.text = added->textBuffer;
+    added->masterPrev = reinterpret_cast<MasterNode*>(added->link.prev);
+    if (added->masterPrev) added->masterPrev->masterNext = added;
+    *anchor = added;
+    return 0;
+}
 
 template <class MasterNode>
 void freeMasterChain(MasterNode** chain) {
@@ -107,6 +99,14 @@ void freeMasterChain(MasterNode** chain) {
 }
 
 }  // namespace
+
+int16_t newDirNode(DirNode** anchor) {
+    return newMasterNode(anchor);
+}
+
+int16_t newFileNode(FileNode** anchor) {
+    return newMasterNode(anchor);
+}
 
 void freeFileChain(FileNode** chain) {
     freeMasterChain(chain);
