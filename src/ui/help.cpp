@@ -176,6 +176,24 @@ void showHelpFrame(int legendColumn) {
     windowWrite(legendWindow, 1, legendColumn, quitLegend);
 }
 
+// The topic keys of the commands and their texts; F1 shows the calling
+// screen's own text.
+struct Topic {
+    Key key;
+    TextBlock text;
+};
+const Topic commandTopics[] = {
+    {keys::F2, selectHelp}, {keys::F5, findHelp},  {keys::F6, nextHelp},
+    {keys::F7, writeHelp},  {keys::F8, closeHelp}, {keys::F9, colorHelp},
+};
+
+// The text of a command's topic key, or null.
+TextBlock commandTopic(Key key) {
+    for (const Topic& topic : commandTopics)
+        if (topic.key == key) return topic.text;
+    return nullptr;
+}
+
 void showTopic(TextBlock text) {
     clearWindow(helpWindow);
     writeTextBlock(helpWindow.row + 1, 5, helpWindow.foreground, helpWindow.background, text);
@@ -203,30 +221,15 @@ void showHelp(TextBlock ownHelp, int legendColumn) {
             redraw = false;
             continue;
         }
+        TextBlock chosen = key == keys::F1 ? ownHelp : commandTopic(key);
+        if (chosen) {
+            text = chosen;
+            topic = key;
+            continue;
+        }
         switch (key) {
             case keys::Esc:
                 return;
-            case keys::F1:
-                text = ownHelp;
-                break;
-            case keys::F2:
-                text = selectHelp;
-                break;
-            case keys::F5:
-                text = findHelp;
-                break;
-            case keys::F6:
-                text = nextHelp;
-                break;
-            case keys::F7:
-                text = writeHelp;
-                break;
-            case keys::F8:
-                text = closeHelp;
-                break;
-            case keys::F9:
-                text = colorHelp;
-                break;
             case keys::Resize:
                 // Every window was blanked in its new place: the whole help
                 // screen again, on the same topic.
@@ -238,6 +241,5 @@ void showHelp(TextBlock ownHelp, int legendColumn) {
                 redraw = false;
                 continue;
         }
-        topic = key;
     }
 }
