@@ -39,6 +39,11 @@
 #include "ui/log.h"
 #include "ui/screens.h"
 
+// The name the scenario tests knew for freeDirectoryChain(&directoryHead).
+inline void releaseDirectoryChain() {
+    freeDirectoryChain(&directoryHead);
+}
+
 namespace scenario {
 
 namespace headless = platform::headless;
