@@ -15,7 +15,6 @@ if is test; then
   command -v tmux >/dev/null || need+=(tmux)
 fi
 if [ "$mode" = ci ]; then
-  command -v git >/dev/null || need+=(git)
   command -v clang-format >/dev/null || need+=(clang-format)
 fi
 if is bench; then

@@ -12,11 +12,21 @@ started=$SECONDS
 say() { echo "== $* ($((SECONDS - started)) s)" >&2; }
 
 # --- Formatting: every tracked .cpp and .h against .clang-format.
+files=0
 say "formatting"
 unformatted=()
 while IFS= read -r file; do
+  files=$((files + 1))
   clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-done < <(git ls-files '*.cpp' '*.h')
+done < <(if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+           git ls-files '*.cpp' '*.h'
+         else  # an unpacked tarball: every C++ file of the tree
+           find src tests bench fuzz -name '*.cpp' -o -name '*.h'
+         fi)
+if [ "$files" -eq 0 ]; then
+  echo "no C++ files found to check the formatting of" >&2
+  exit 1
+fi
 if [ ${#unformatted[@]} -ne 0 ]; then
   echo "not formatted as .clang-format says (run clang-format -i on them):" >&2
   printf '  %s\n' "${unformatted[@]}" >&2
