@@ -10,6 +10,7 @@
 #include "catalogue/selection.h"
 #include "files/textstream.h"
 #include "frame/locations.h"
+#include "frame/state.h"
 #include "listview/listview.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -75,16 +76,7 @@ long directoryTotal() {
 }
 
 void releaseCatalogue() {
-    freeFileChain(&fileHead);
-    fileView = ListView();
-    directoryView = ListView();
-    for (DirNode* d = firstDirectory(); d;) {
-        DirNode* next = d->masterNext;
-        platform::release(d);
-        d = next;
-    }
-    directoryHead = nullptr;
-    closeTextStream(&dataStream);
+    releaseProgramState();
 }
 
 std::string shellQuoted(const std::string& text) {

@@ -35,8 +35,8 @@ void prepareScreen();
 // The program's start-up step: loadDirectoryIndex. False, with the program's
 // own report, when it ended the program instead.
 bool loadIndex(std::string* error);
-// Releases the directory chain (the program never does), the installed file
-// list, and closes the data stream.
+// releaseProgramState: the directory chain (the program never releases
+// it), the installed file list and the data stream.
 void releaseCatalogue();
 // The first directory of the master chain, or null.
 DirNode* firstDirectory();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/headless.h"
 #include "screen/display.h"
 #include "screen/windows.h"
@@ -34,7 +35,6 @@ inline void writeBytes(const std::string& path, const void* data, size_t size) {
 }
 
 inline std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : s) c = asciiUpper(c);
     return s;
 }

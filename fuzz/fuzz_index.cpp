@@ -9,9 +9,9 @@
 #include "files/fileservices.h"
 #include "files/textstream.h"
 #include "frame/locations.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "fuzz_common.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -19,17 +19,6 @@ const char catalogue[] =
     "\"GAMES/\",\"CARDS\",\"SOLITR.ZIP\",AB,12345,B,920314,\"Solitaire, with 5 variants\"\r\n"
     "GAMES/CARDS,,POKER.ZIP,,2345,B,910314,Poker\r\n"
     "UTILS/DISK,,DSKCHK22.ZIP,,48211,B,911102,Disk checker\r\n";
-
-void releaseChain() {
-    DirNode* d = directoryHead ? asDir(firstNode(asNode(directoryHead))) : nullptr;
-    while (d && d->masterPrev) d = d->masterPrev;
-    while (d) {
-        DirNode* next = d->masterNext;
-        platform::release(d);
-        d = next;
-    }
-    directoryHead = nullptr;
-}
 
 }  // namespace
 
@@ -63,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const platform::headless::ProgramExit&) {
     } catch (const platform::headless::KeysExhausted&) {
     }
-    releaseChain();
-    if (dataStream) closeTextStream(&dataStream);
+    releaseProgramState();
     statusCode = 0;
     return 0;
 }

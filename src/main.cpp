@@ -5,6 +5,7 @@
 #include "frame/exits.h"
 #include "frame/program.h"
 #include "frame/scripts.h"
+#include "frame/title.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
             return exitSuccess;
         } else if (options &&
                    (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0)) {
-            std::puts("PELDRA 2.2");
+            std::puts(programTitle);
             return exitSuccess;
         } else if (int taken = options ? takeScriptOption(argc, argv, &i) : 0; taken != 0) {
             if (taken < 0) return exitUsage;

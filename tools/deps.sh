@@ -8,13 +8,19 @@ command -v g++ >/dev/null || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-if [ "${1:-}" = test ]; then
+# ci: everything tools/test.sh builds and checks.
+mode=${1:-}
+is() { [ "$mode" = "$1" ] || [ "$mode" = ci ]; }
+if is test; then
   command -v tmux >/dev/null || need+=(tmux)
 fi
-if [ "${1:-}" = bench ]; then
+if [ "$mode" = ci ]; then
+  command -v clang-format >/dev/null || need+=(clang-format)
+fi
+if is bench; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 fi
-if [ "${1:-}" = fuzz ]; then
+if is fuzz; then
   command -v clang++ >/dev/null || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 fi

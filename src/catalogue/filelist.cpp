@@ -10,6 +10,7 @@
 #include "files/textstream.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/platform.h"
 
 void formatFileLine(FileNode* f) {
     const CatalogueRecord& r = f->record;

@@ -13,6 +13,8 @@
 #include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/status.h"
+#include "frame/title.h"
+#include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/prompt.h"
@@ -282,7 +284,7 @@ void writeIndexFile() {
 void loadDirectoryIndex() {
     directoryHead = nullptr;
     fileHead = nullptr;
-    if (!screenless) statusPrintf("PELDRA 2.2");
+    if (!screenless) statusPrintf("%s", programTitle);
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
     if (status != 0) {

@@ -7,7 +7,7 @@
 
 #include "catalogue/nodes.h"
 #include "files/textstream.h"
-#include "platform/platform.h"
+#include "platform/find_record.h"
 
 // The index file's header (16 bytes, little-endian).
 #pragma pack(push, 1)

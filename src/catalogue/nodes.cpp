@@ -69,38 +69,51 @@ long countNodes(Node* node) {
     return n;
 }
 
-int16_t newDirNode(DirNode** anchor) {
-    Node* node = asNode(*anchor);
-    if (insertNewNode(&node, sizeof(DirNode), After) != 0) return 8;
-    DirNode* d = asDir(node);
-    d->link.text = d->textBuffer;
-    d->masterPrev = asDir(d->link.prev);
-    if (d->masterPrev) d->masterPrev->masterNext = d;
-    *anchor = d;
+namespace {
+
+// DirNode and FileNode alike: a node with its own text buffer that sits on a
+// master chain beside its view chain.
+template <class MasterNode>
+int16_t newMasterNode(MasterNode** anchor) {
+    Node* node = reinterpret_cast<Node*>(*anchor);
+    if (insertNewNode(&node, sizeof(MasterNode), After) != 0) return 8;
+    MasterNode* added = reinterpret_cast<MasterNode*>(node);
+    added->link.text = added->textBuffer;
+    added->masterPrev = reinterpret_cast<MasterNode*>(added->link.prev);
+    if (added->masterPrev) added->masterPrev->masterNext = added;
+    *anchor = added;
     return 0;
 }
 
-int16_t newFileNode(FileNode** anchor) {
-    Node* node = asNode(*anchor);
-    if (insertNewNode(&node, sizeof(FileNode), After) != 0) return 8;
-    FileNode* f = asFile(node);
-    f->link.text = f->textBuffer;
-    f->masterPrev = asFile(f->link.prev);
-    if (f->masterPrev) f->masterPrev->masterNext = f;
-    *anchor = f;
-    return 0;
-}
-
-void freeFileChain(FileNode** chain) {
-    FileNode* node = *chain;
+template <class MasterNode>
+void freeMasterChain(MasterNode** chain) {
+    MasterNode* node = *chain;
     *chain = nullptr;
     if (!node) return;
     while (node->masterPrev) node = node->masterPrev;
     while (node) {
-        FileNode* next = node->masterNext;
+        MasterNode* next = node->masterNext;
         releaseMemory(node);
         node = next;
     }
+}
+
+}  // namespace
+
+int16_t newDirNode(DirNode** anchor) {
+    return newMasterNode(anchor);
+}
+
+int16_t newFileNode(FileNode** anchor) {
+    return newMasterNode(anchor);
+}
+
+void freeFileChain(FileNode** chain) {
+    freeMasterChain(chain);
+}
+
+void freeDirectoryChain(DirNode** chain) {
+    freeMasterChain(chain);
 }
 
 int16_t copyString(char** copy, const char* text) {
@@ -134,4 +147,10 @@ void removeStringNode(Node** anchor) {
     if (!*anchor) return;
     releaseString((*anchor)->text);
     removeNode(anchor);
+}
+
+void freeStringChain(Node** chain) {
+    Node* node = firstNode(*chain);
+    while (node) removeStringNode(&node);
+    *chain = nullptr;
 }

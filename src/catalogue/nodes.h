@@ -74,14 +74,8 @@ inline DirNode* asDir(Node* n) {
 inline FileNode* asFile(Node* n) {
     return reinterpret_cast<FileNode*>(n);
 }
-inline StringNode* asString(Node* n) {
-    return reinterpret_cast<StringNode*>(n);
-}
 inline DirNode* nextDir(const DirNode* d) {
     return asDir(d->link.next);
-}
-inline DirNode* prevDir(const DirNode* d) {
-    return asDir(d->link.prev);
 }
 inline FileNode* nextFile(const FileNode* f) {
     return asFile(f->link.next);
@@ -110,6 +104,10 @@ int16_t newDirNode(DirNode** anchor);
 int16_t newFileNode(FileNode** anchor);
 // Sets *chain to null and releases every node of its master chain.
 void freeFileChain(FileNode** chain);
+void freeDirectoryChain(DirNode** chain);
+// Sets *chain to null and releases every StringNode of its chain, from the
+// first, with its string.
+void freeStringChain(Node** chain);
 int16_t copyString(char** copy, const char* text);
 void releaseString(char* copy);
 // A StringNode holding a copy of text, before or after *anchor.

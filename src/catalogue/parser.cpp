@@ -130,12 +130,68 @@ inline long copyUnquoted(char* out, const char* line, unsigned readable, unsigne
     return n;
 }
 
+// The quotes, commas and zero bytes of a 64-byte window, one bit a byte.
+struct WindowMarks {
+    uint64_t quotes = 0, commas = 0, zeros = 0;
+};
+
+// The marks of window[0, 64), of which only the first `length` bytes are
+// the line's (the rest are no marks).
+WindowMarks markWindow(const char* window, unsigned length) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i zero = _mm_setzero_si128();
+    WindowMarks marks;
+    for (int k = 0; k < 4; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * k));
+        auto bits = [&](__m128i v) {
+            return static_cast<uint64_t>(
+                       static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
+                   << (16 * k);
+        };
+        marks.quotes |= bits(quote);
+        marks.commas |= bits(comma);
+        marks.zeros |= bits(zero);
+    }
+    if (length < 64) {
+        uint64_t valid = (1ULL << length) - 1;
+        marks.quotes &= valid;
+        marks.commas &= valid;
+        marks.zeros &= valid;
+    }
+    return marks;
+}
+
+// The commas that separate fields: those outside quotes, which the running
+// parity of the quotes before each comma tells.
+uint64_t separatorsOf(const WindowMarks& marks) {
+    uint64_t inside = marks.quotes;
+    if (inside != 0)
+        for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
+    return marks.commas & ~inside;
+}
+
+// The positions of the first `needed` separators; on a line shorter than
+// the window the missing ones are its end. False when a longer line's
+// field goes on past the window.
+bool separatorPositions(uint64_t separators, unsigned length, int needed, unsigned* bounds) {
+    for (int k = 0; k < needed; ++k) {
+        if (separators == 0) {
+            if (length >= 64) return false;
+            bounds[k] = length;
+            continue;
+        }
+        bounds[k] = static_cast<unsigned>(__builtin_ctzll(separators));
+        separators &= separators - 1;
+    }
+    return true;
+}
+
 // The common case in one go: 64 bytes of the line from `start` (the line's
 // start, or just after the directory's two fields) hold the date field's end,
-// no zero byte and no quote left open. The commas that separate fields are
-// those outside quotes: the running parity of the quotes before a comma
-// tells. With a directory to fill, fields 1 and 2 are copied and *prefix is
-// where field 3 begins. False when the line is not of that kind.
+// no zero byte and no quote left open. With a directory to fill, fields 1
+// and 2 are copied and *prefix is where field 3 begins. False when the line
+// is not of that kind.
 bool parseWindow(const char* line, unsigned length, unsigned start, char* directory, char* date,
                  unsigned* prefix, bool readPast) {
     alignas(16) char padded[64];
@@ -150,57 +206,25 @@ bool parseWindow(const char* line, unsigned length, unsigned start, char* direct
         line = padded;
         readable = sizeof padded;
     }
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t quotes = 0, commas = 0, zeros = 0;
-    for (int k = 0; k < 4; ++k) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * k));
-        auto bits = [&](__m128i v) {
-            return static_cast<uint64_t>(
-                       static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, v))))
-                   << (16 * k);
-        };
-        quotes |= bits(quote);
-        commas |= bits(comma);
-        zeros |= bits(zero);
-    }
-    if (length < 64) {
-        // Bytes past the line's end are no marks.
-        uint64_t valid = (1ULL << length) - 1;
-        quotes &= valid;
-        commas &= valid;
-        zeros &= valid;
-    }
-    if (zeros != 0) return false;
-    uint64_t inside = quotes;
-    if (inside != 0)
-        for (int shift = 1; shift < 64; shift <<= 1) inside ^= inside << shift;
-    uint64_t separators = commas & ~inside;
-    // Separators: with the directory, fields 1 [0, b0), 2 (b0, b1), ...,
-    // 7 (b5, b6); without, fields 3 [0, b0), ..., 7 (b3, b4).
+    WindowMarks marks = markWindow(line, length);
+    if (marks.zeros != 0) return false;
+    // With the directory, fields 1 [0, b0), 2 (b0, b1), ..., 7 (b5, b6);
+    // without, fields 3 [0, b0), ..., 7 (b3, b4).
     const int needed = directory ? 7 : 5;
     unsigned bounds[7];
-    for (int k = 0; k < needed; ++k) {
-        if (separators == 0) {
-            if (length >= 64) return false;  // the date field goes on
-            bounds[k] = length;
-            continue;
-        }
-        bounds[k] = static_cast<unsigned>(__builtin_ctzll(separators));
-        separators &= separators - 1;
-    }
+    if (!separatorPositions(separatorsOf(marks), length, needed, bounds)) return false;
     if (directory) {
         char joined[64];
-        long n = copyUnquoted(joined, line, readable, 0, bounds[0], 24, quotes);
-        n += copyUnquoted(joined + n, line, readable, bounds[0] + 1, bounds[1], 24 - n, quotes);
+        long n = copyUnquoted(joined, line, readable, 0, bounds[0], 24, marks.quotes);
+        n += copyUnquoted(joined + n, line, readable, bounds[0] + 1, bounds[1], 24 - n,
+                          marks.quotes);
         joined[n] = 0;
         std::memcpy(directory, joined, 25);
         *prefix = bounds[1] < length ? bounds[1] + 1 : 0;
     }
     char day[48];
-    long n =
-        copyUnquoted(day, line, readable, bounds[needed - 2] + 1, bounds[needed - 1], 6, quotes);
+    long n = copyUnquoted(day, line, readable, bounds[needed - 2] + 1, bounds[needed - 1], 6,
+                          marks.quotes);
     day[n] = 0;
     std::memcpy(date, day, 7);
     return true;

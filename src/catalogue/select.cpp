@@ -17,27 +17,32 @@ void promptSelectionDate() {
     if (statusCode == 3000) std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
 }
 
+namespace {
+
+// Builds the view for the new date; when it would be empty (statusCode
+// nothingSelected), builds it again for the previous date and keeps that
+// status. False in that case.
+bool buildOrKeepPrevious(void (*build)(), int16_t nothingSelected) {
+    build();
+    if (statusCode != nothingSelected) return true;
+    std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
+    build();
+    statusCode = nothingSelected;
+    return false;
+}
+
+}  // namespace
+
 void selectInDirectoryList() {
     promptSelectionDate();
     if (statusCode != 0) return;
-    buildDirectoryView();
-    if (statusCode == 4002) {
-        std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
-        buildDirectoryView();
-        statusCode = 4002;
-    }
+    buildOrKeepPrevious(buildDirectoryView, 4002);
 }
 
 void selectInFileList() {
     promptSelectionDate();
     if (statusCode != 0) return;
-    buildFileView();
-    if (statusCode == 4003) {
-        std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
-        buildFileView();
-        statusCode = 4003;
-        return;
-    }
+    if (!buildOrKeepPrevious(buildFileView, 4003)) return;
     Node* shown = directoryView.current;
     buildDirectoryView();
     long steps = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 volatile int16_t ioStatus = 0;
 
 namespace {
@@ -21,7 +23,7 @@ bool isDotEntry(const FindRecord& record) {
 
 int16_t findFile(FindRecord* record, const char* pattern) {
     ioStatus = 0;
-    int16_t status = finish(platform::findFirst(pattern, 0x17, record));
+    int16_t status = finish(platform::findFirst(pattern, platform::searchAttributes, record));
     while (status == 0 && isDotEntry(*record)) {
         ioStatus = 0;
         status = finish(platform::findNext(record));

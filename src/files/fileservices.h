@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/find_record.h"
 
 // The status of the file-service call in progress; set to 0 before each call
 // and to 21 by the critical-error handler. Meaningful only inside a call.

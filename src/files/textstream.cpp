@@ -275,10 +275,17 @@ int16_t closeTextStream(TextStream** streamRef) {
         if (ioStatus == 0) ioStatus = 802;
         return ioStatus;
     }
+    uint16_t error = discardTextStream(streamRef);
+    if (error != 0 && ioStatus == 0) ioStatus = 802;
+    return ioStatus;
+}
+
+uint16_t discardTextStream(TextStream** streamRef) {
+    TextStream* stream = *streamRef;
+    if (!stream) return 0;
     uint16_t error = platform::closeHandle(stream->handle);
     std::free(stream->buffer);
     delete stream;
     *streamRef = nullptr;
-    if (error != 0 && ioStatus == 0) ioStatus = 802;
-    return ioStatus;
+    return error;
 }

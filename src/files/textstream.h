@@ -144,3 +144,6 @@ void textStreamPrintf(TextStream* stream, const char* format, ...)
 // released and *stream set to null, even when closing the handle fails.
 // 802 for a failure, or 21 after a device failure.
 int16_t closeTextStream(TextStream** stream);
+// Closes the handle and releases the stream without writing out what it
+// holds; *stream becomes null. The platform's close error, or 0.
+uint16_t discardTextStream(TextStream** stream);

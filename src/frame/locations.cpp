@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "frame/status.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 char dataFilePath[pathCapacity];
@@ -173,7 +174,7 @@ void copyUpper(char* dest, size_t capacity, const char* source) {
     size_t n = 0;
     for (; n + 1 < capacity && source[n]; ++n) {
         char c = source[n];
-        dest[n] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        dest[n] = asciiUpper(c);
     }
     dest[n] = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "screen/display.h"
 
 ListView directoryView;
@@ -11,7 +12,7 @@ ListView fileView;
 namespace {
 
 char upperByte(unsigned char c) {
-    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return asciiUpper(static_cast<char>(c));
 }
 
 }  // namespace

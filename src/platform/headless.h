@@ -7,20 +7,22 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/video_bios.h"
+
 namespace platform::headless {
 
 // What the scripted video BIOS answers during detection.
 struct Adapter {
-    bool displayCombination = true;  // 1A00h answers (AL = 1Ah)
-    uint8_t displayCode = 0x08;      // BL of 1A00h: 08h VGA colour
-    bool egaInformation = true;      // 12h/BL=10h answers
-    uint8_t egaMonitor = 0;          // BH: 0 colour
-    uint8_t egaMemory = 3;           // BL
-    uint8_t egaSwitches = 9;         // CL
-    uint8_t mode = 3;                // 0Fh: AL
-    uint8_t columns = 80;            // 0Fh: AH, and the cells per row
-    uint8_t rows = 25;               // 1130h: DL + 1, and the rows of cells
-    uint8_t startAttribute = 0x07;   // attribute under the cursor at start
+    bool displayCombination = true;                    // 1A00h answers (AL = 1Ah)
+    uint8_t displayCode = videobios::displayVgaColor;  // BL of 1A00h
+    bool egaInformation = true;                        // 12h/BL=10h answers
+    uint8_t egaMonitor = 0;                            // BH: 0 colour
+    uint8_t egaMemory = 3;                             // BL
+    uint8_t egaSwitches = 9;                           // CL
+    uint8_t mode = videobios::colorTextMode;           // 0Fh: AL
+    uint8_t columns = 80;                              // 0Fh: AH, and the cells per row
+    uint8_t rows = 25;                                 // 1130h: DL + 1, and the rows of cells
+    uint8_t startAttribute = 0x07;                     // attribute under the cursor at start
 };
 
 // Raised by exitProcess in the headless backend, so that a scenario ends by

@@ -9,27 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---------------------------------------------------------------------------
-// Directory-search record, laid out as the DOS disk transfer area (43 bytes).
-#pragma pack(push, 1)
-struct FindRecord {
-    uint8_t reserved[21];  // search state, owned by the layer between calls
-    uint8_t attribute;     // 1 read-only, 2 hidden, 4 system, 16 directory
-    uint16_t time;         // DOS packed time of the local modification time
-    uint16_t date;         // DOS packed date
-    uint32_t size;         // bytes
-    char name[13];         // first 12 bytes of the entry's name, zero-terminated
-};
-#pragma pack(pop)
-static_assert(sizeof(FindRecord) == 43, "FindRecord must keep the DOS layout");
+#include "platform/find_record.h"
 
 namespace platform {
-
-// Attribute bits.
-constexpr uint8_t attrReadOnly = 1;
-constexpr uint8_t attrHidden = 2;
-constexpr uint8_t attrSystem = 4;
-constexpr uint8_t attrDirectory = 16;
 
 // DOS error numbers the layer reports.
 constexpr uint16_t errFileNotFound = 2;

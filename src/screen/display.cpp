@@ -1,23 +1,19 @@
 #include "screen/display.h"
 
 #include "platform/platform.h"
+#include "platform/video_bios.h"
 
 int16_t displayClass = Other;
 int16_t videoMode = 3;
 int16_t screenColumns = 80;
 int16_t screenRows = 25;
-uint16_t videoSegment = 0xB800;
+uint16_t videoSegment = videobios::colorSegment;
 int16_t savedForeground = 7;
 int16_t savedBackground = 0;
 
 namespace {
 
-uint8_t lowByte(uint16_t v) {
-    return static_cast<uint8_t>(v & 0xFF);
-}
-uint8_t highByte(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
+namespace bios = videobios;
 
 // The cell at (row, column), or null when video memory does not reach it
 // (it always does once the size is known; this guards the moment a terminal
@@ -28,73 +24,107 @@ uint16_t* cell(int row, int column) {
     return platform::videoMemory(videoSegment) + at;
 }
 
-void biosWrite(uint8_t character, uint8_t attribute, uint16_t count) {
+// A call of function with AL = subfunction and the other registers zero.
+platform::VideoRegs call(uint8_t function, uint8_t subfunction = 0) {
     platform::VideoRegs r;
-    r.ax = static_cast<uint16_t>(0x0900 | character);
+    r.ax = bios::pack(function, subfunction);
+    return r;
+}
+
+void biosWrite(uint8_t character, uint8_t attribute, uint16_t count) {
+    platform::VideoRegs r = call(bios::writeCell, character);
     r.bx = attribute;
     r.cx = count;
     platform::videoBios(r);
+}
+
+uint8_t readCharacter() {
+    platform::VideoRegs r = call(bios::readCell);
+    platform::videoBios(r);
+    return bios::low(r.ax);
+}
+
+// The class that the display combination code gives; false when the
+// adapter does not know the call.
+bool classFromCombination(int16_t& found) {
+    platform::VideoRegs r = call(bios::displayCombination, bios::readCombination);
+    platform::videoBios(r);
+    if (bios::low(r.ax) != bios::displayCombination) return false;
+    switch (bios::low(r.bx)) {
+        case bios::displayCga:
+            found = Cga;
+            break;
+        case bios::displayEgaColor:
+            found = Ega;
+            break;
+        case bios::displayVgaColor:
+            found = Vga;
+            break;
+        case bios::displayMcgaMono:
+            found = Mcga;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+// An adapter that answers the EGA information call with a colour monitor.
+bool egaWithColorMonitor() {
+    platform::VideoRegs r = call(bios::alternateSelect);
+    r.bx = bios::pack(bios::egaMonitorMarker, bios::egaInformation);
+    r.cx = bios::egaSwitchesMarker;
+    platform::videoBios(r);
+    return bios::low(r.cx) < bios::egaSwitchLimit && bios::low(r.bx) <= bios::egaLargestMemory &&
+           bios::high(r.bx) == bios::egaColorMonitor;
+}
+
+// The rows the character generator reports.
+int16_t characterRows() {
+    platform::VideoRegs r = call(bios::characterGenerator, bios::fontInformation);
+    platform::videoBios(r);
+    return static_cast<int16_t>(bios::low(r.dx) + 1);
+}
+
+// The video state: the mode in the low byte, the columns in the high byte.
+uint16_t videoState() {
+    platform::VideoRegs r = call(bios::readVideoState);
+    platform::videoBios(r);
+    return r.ax;
+}
+
+uint16_t cursorShape() {
+    platform::VideoRegs r = call(bios::readCursor);
+    platform::videoBios(r);
+    return r.cx;
+}
+
+uint16_t segmentForMode(int mode) {
+    if (mode == bios::monochromeTextMode) return bios::monochromeSegment;
+    if (mode < bios::firstGraphicsOnlyMode) return bios::colorSegment;
+    return bios::graphicsSegment;
 }
 
 }  // namespace
 
 void detectDisplay() {
     displayClass = Other;
-    platform::VideoRegs r;
-    r.ax = 0x1A00;
-    r.bx = 0;
-    platform::videoBios(r);
-    if (lowByte(r.ax) == 0x1A) {
-        switch (lowByte(r.bx)) {
-            case 0x02:
-                displayClass = Cga;
-                break;
-            case 0x04:
-                displayClass = Ega;
-                break;
-            case 0x08:
-                displayClass = Vga;
-                break;
-            case 0x0B:
-                displayClass = Mcga;
-                break;
-            default:
-                break;
-        }
-    } else {
-        r = platform::VideoRegs();
-        r.ax = 0x1200;
-        r.bx = 0xFF10;
-        r.cx = 0x00FF;
-        platform::videoBios(r);
-        if (lowByte(r.cx) < 0x0C && lowByte(r.bx) <= 3 && highByte(r.bx) == 0) displayClass = Ega;
-    }
-    r = platform::VideoRegs();
-    r.ax = 0x0F00;
-    platform::videoBios(r);
-    videoMode = lowByte(r.ax);
-    screenColumns = highByte(r.ax);
-    if (displayClass == Other && videoMode == 3) displayClass = Cga;
-    if (displayClass == Other || displayClass == Cga) {
+    if (!classFromCombination(displayClass) && egaWithColorMonitor()) displayClass = Ega;
+    uint16_t state = videoState();
+    videoMode = bios::low(state);
+    screenColumns = bios::high(state);
+    if (displayClass == Other && videoMode == bios::colorTextMode) displayClass = Cga;
+    if (displayClass == Other || displayClass == Cga)
         screenRows = 25;
-    } else {
-        r = platform::VideoRegs();
-        r.ax = 0x1130;
-        r.bx = 0;
-        platform::videoBios(r);
-        screenRows = static_cast<int16_t>(lowByte(r.dx) + 1);
-    }
-    if (videoMode == 7)
-        videoSegment = 0xB000;
-    else if (videoMode < 13)
-        videoSegment = 0xB800;
     else
-        videoSegment = 0xA000;
-    r = platform::VideoRegs();
-    r.ax = 0x0800;
+        screenRows = characterRows();
+    videoSegment = segmentForMode(videoMode);
+    // The attribute under the cursor: foreground low, background high.
+    platform::VideoRegs r = call(bios::readCell);
     platform::videoBios(r);
-    savedForeground = static_cast<int16_t>((r.ax >> 8) & 0x0F);
-    savedBackground = static_cast<int16_t>((r.ax >> 12) & 0x0F);
+    uint8_t attribute = bios::high(r.ax);
+    savedForeground = static_cast<int16_t>(attribute & 0x0F);
+    savedBackground = static_cast<int16_t>(attribute >> 4);
 }
 
 void writeString(int row, int column, int foreground, int background, const char* text) {
@@ -121,10 +151,7 @@ void setAttributes(int row, int column, int count, int foreground, int backgroun
     for (int n = 0; n < count && column <= screenColumns; ++n, ++column) {
         if (displayClass == Cga) {
             setCursor(row, column);
-            platform::VideoRegs r;
-            r.ax = 0x0800;
-            platform::videoBios(r);
-            biosWrite(lowByte(r.ax), attribute, 1);
+            biosWrite(readCharacter(), attribute, 1);
         } else {
             uint16_t* at = cell(row, column);
             if (!at) return;
@@ -133,15 +160,21 @@ void setAttributes(int row, int column, int count, int foreground, int backgroun
     }
 }
 
+uint8_t cellCharacter(int row, int column) {
+    if (row > screenRows || column > screenColumns || row < 1 || column < 1) return 0;
+    const uint16_t* at = cell(row, column);
+    return at ? static_cast<uint8_t>(*at & 0xFF) : 0;
+}
+
 void scrollRect(int top, int left, int bottom, int right, int foreground, int background, int lines,
                 bool up) {
     int height = bottom - top + 1;
     if (lines < 0 || lines >= height) lines = 0;
-    platform::VideoRegs r;
-    r.ax = static_cast<uint16_t>(((up ? 0x06 : 0x07) << 8) | (lines & 0xFF));
-    r.bx = static_cast<uint16_t>(attributeOf(foreground, background) << 8);
-    r.cx = static_cast<uint16_t>(((top - 1) << 8) | ((left - 1) & 0xFF));
-    r.dx = static_cast<uint16_t>(((bottom - 1) << 8) | ((right - 1) & 0xFF));
+    platform::VideoRegs r =
+        call(up ? bios::scrollUp : bios::scrollDown, static_cast<uint8_t>(lines));
+    r.bx = bios::pack(attributeOf(foreground, background), 0);
+    r.cx = bios::pack(static_cast<uint8_t>(top - 1), static_cast<uint8_t>(left - 1));
+    r.dx = bios::pack(static_cast<uint8_t>(bottom - 1), static_cast<uint8_t>(right - 1));
     platform::videoBios(r);
 }
 
@@ -156,41 +189,24 @@ void fillCells(int row, int column, int foreground, int background, int count, c
 }
 
 void setCursor(int row, int column) {
-    platform::VideoRegs r;
-    r.ax = 0x0200;
-    r.dx = static_cast<uint16_t>(((row - 1) << 8) | ((column - 1) & 0xFF));
+    platform::VideoRegs r = call(bios::setCursorPosition);
+    r.dx = bios::pack(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
     platform::videoBios(r);
 }
-
-namespace {
-uint16_t cursorShape() {
-    platform::VideoRegs r;
-    r.ax = 0x0300;
-    platform::videoBios(r);
-    return r.cx;
-}
-}  // namespace
 
 void showCursor(bool on) {
     uint16_t shape = cursorShape();
-    shape = on ? static_cast<uint16_t>(shape & 0xDFFF) : static_cast<uint16_t>(shape | 0x2000);
-    platform::VideoRegs r;
-    r.ax = 0x0100;
-    r.cx = shape;
+    platform::VideoRegs r = call(bios::setCursorShape);
+    r.cx = on ? static_cast<uint16_t>(shape & ~bios::cursorHidden)
+              : static_cast<uint16_t>(shape | bios::cursorHidden);
     platform::videoBios(r);
 }
 
 void readScreenSize() {
-    platform::VideoRegs r;
-    r.ax = 0x0F00;
-    platform::videoBios(r);
-    screenColumns = static_cast<int16_t>(r.ax >> 8);
-    r = platform::VideoRegs();
-    r.ax = 0x1130;
-    platform::videoBios(r);
-    screenRows = static_cast<int16_t>((r.dx & 0xFF) + 1);
+    screenColumns = bios::high(videoState());
+    screenRows = characterRows();
 }
 
 int isCursorVisible() {
-    return (cursorShape() & 0x2000) == 0 ? 1 : 0;
+    return (cursorShape() & bios::cursorHidden) == 0 ? 1 : 0;
 }

@@ -30,6 +30,8 @@ inline uint8_t attributeOf(int foreground, int background) {
 void writeString(int row, int column, int foreground, int background, const char* text);
 // Recolours count cells from (row, column), keeping their characters.
 void setAttributes(int row, int column, int count, int foreground, int background);
+// The character of the cell at (row, column); 0 outside the screen.
+uint8_t cellCharacter(int row, int column);
 // Scrolls the rectangle by lines (up or down), blanking the freed rows; lines
 // negative or at least the height blanks the whole rectangle.
 void scrollRect(int top, int left, int bottom, int right, int foreground, int background, int lines,

@@ -15,7 +15,8 @@ ScreenWindow legendWindow = {24, 1, 7, 0};
 ScreenWindow messageWindow = {25, 1, 15, 0};
 
 namespace {
-char lineBuffer256[256];
+// The formatted line of windowPrintf and writeLine (at most 255 characters).
+char windowLine[256];
 char statusBuffer[256];
 }  // namespace
 
@@ -42,29 +43,29 @@ void windowWrite(const ScreenWindow& w, int row, int column, const char* text) {
 void windowPrintf(const ScreenWindow& w, int row, int column, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(lineBuffer256, sizeof lineBuffer256, format, args);
+    std::vsnprintf(windowLine, sizeof windowLine, format, args);
     va_end(args);
-    windowWrite(w, row, column, lineBuffer256);
+    windowWrite(w, row, column, windowLine);
 }
 
 void writeLine(const ScreenWindow& w, int row, int column, const char* text) {
     // What "%*s%-*s" gives with column - 1, "", screenColumns - column + 1 and
     // the text, cut to the 255 characters of the line buffer.
-    const size_t limit = sizeof lineBuffer256 - 1;
+    const size_t limit = sizeof windowLine - 1;
     size_t blanks = column > 1 ? static_cast<size_t>(column - 1) : 0;
     size_t field = screenColumns >= column ? static_cast<size_t>(screenColumns - column + 1) : 0;
     size_t length = std::strlen(text);
     size_t n = 0;
     auto put = [&](char c, size_t count) {
-        for (size_t i = 0; i < count && n < limit; ++i) lineBuffer256[n++] = c;
+        for (size_t i = 0; i < count && n < limit; ++i) windowLine[n++] = c;
     };
     put(' ', blanks);
     size_t copy = std::min(length, limit - n);
-    std::memcpy(lineBuffer256 + n, text, copy);
+    std::memcpy(windowLine + n, text, copy);
     n += copy;
     if (length < field) put(' ', field - length);
-    lineBuffer256[n] = 0;
-    windowWrite(w, row, 1, lineBuffer256);
+    windowLine[n] = 0;
+    windowWrite(w, row, 1, windowLine);
 }
 
 void statusPrintf(const char* format, ...) {
@@ -84,7 +85,7 @@ void showListStatus(const char* title, long count, long current, const char* sel
 }
 
 void showLegend(const char* text) {
-    writeLine(legendWindow, 1, 3, text);
+    writeLine(legendWindow, 1, legendStartColumn, text);
 }
 
 void writeTextBlock(int row, int column, int foreground, int background, TextBlock block) {

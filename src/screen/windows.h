@@ -43,7 +43,9 @@ void writeLine(const ScreenWindow& window, int row, int column, const char* text
 void statusPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "title  Count: n  Current: n" and "  Select: s" when select is not empty.
 void showListStatus(const char* title, long count, long current, const char* select);
-// The function key legend from column 3.
+// The column from which showLegend writes the legend.
+constexpr int legendStartColumn = 3;
+// The function key legend from legendStartColumn.
 void showLegend(const char* text);
 // Writes the block's lines on consecutive rows; tabs every 4 columns.
 void writeTextBlock(int row, int column, int foreground, int background, TextBlock block);

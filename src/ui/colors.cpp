@@ -9,21 +9,39 @@
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "listview/listview.h"
-#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 
-const ElementInfo screenElements[screenElementCount] = {
-    {"Top status line", 7, 0},       {"File list headings", 3, 0}, {"File list highlight", 0, 3},
-    {"File list text", 11, 0},       {"Help text", 11, 0},         {"Function key legend", 7, 0},
-    {"Messages and prompts", 15, 0},
+constexpr ElementInfo screenElements[screenElementCount] = {
+    {"Top status line", 7, 0, &statusWindow},
+    {"File list headings", 3, 0, &headingWindow},
+    {"File list highlight", 0, 3, nullptr},
+    {"File list text", 11, 0, &listWindow},
+    {"Help text", 11, 0, &helpWindow},
+    {"Function key legend", 7, 0, &legendWindow},
+    {"Messages and prompts", 15, 0, &messageWindow},
 };
 
-ColorConfig colorConfig = {
-    {'P', 'E', 'L', 'C', 'F', 'G', '0', '1'},
-    {{7, 0}, {3, 0}, {0, 3}, {11, 0}, {11, 0}, {7, 0}, {15, 0}},
-};
+namespace {
+
+constexpr ColorConfig defaults() {
+    ColorConfig config{};
+    for (int i = 0; i < 8; ++i) config.signature[i] = configSignature[i];
+    for (int e = 0; e < screenElementCount; ++e) {
+        config.colors[e][0] = screenElements[e].foreground;
+        config.colors[e][1] = screenElements[e].background;
+    }
+    return config;
+}
+
+}  // namespace
+
+ColorConfig defaultColorConfig() {
+    return defaults();
+}
+
+constinit ColorConfig colorConfig = defaults();
 
 namespace {
 
@@ -33,11 +51,6 @@ namespace {
     std::printf("Error reading configuration file:\n%s\n", messageText(code));
     std::fflush(stdout);
     refuseAtStart(code, ConfigRead);
-}
-
-void setColors(ScreenWindow& window, ScreenElement e) {
-    window.foreground = colorConfig.colors[e][0];
-    window.background = colorConfig.colors[e][1];
 }
 
 }  // namespace
@@ -54,16 +67,15 @@ void loadColorConfig() {
     ColorConfig work;
     std::memset(&work, 0, sizeof work);
     status = readFile(handle, &work, sizeof work, nullptr);
-    if (std::memcmp(work.signature, "PELCFG00", 8) == 0) {
+    if (std::memcmp(work.signature, outdatedConfigSignature, 8) == 0) {
         std::printf(
             "The configuration file format is out of date.\n\nThe program will create a new "
             "configuration file\nwhen you execute the \"Save to disk\" option from\nthe color "
             "modification screen.\n\nPress any key...");
         std::fflush(stdout);
         readKey();
-    } else if (status != 0 || std::memcmp(work.signature, "PELCFG01", 8) != 0) {
+    } else if (status != 0 || std::memcmp(work.signature, configSignature, 8) != 0) {
         std::printf("%s\n", messageText(6001));
-        std::fflush(stdout);
         closeFile(handle);
         refuseAtStart(6001, ConfigRead);
     } else {
@@ -74,12 +86,12 @@ void loadColorConfig() {
 
 void applyColors() {
     showCursor(false);
-    setColors(statusWindow, TopStatusLine);
-    setColors(headingWindow, ListHeadings);
-    setColors(listWindow, ListText);
-    setColors(helpWindow, HelpText);
-    setColors(legendWindow, FunctionKeyLegend);
-    setColors(messageWindow, MessagesAndPrompts);
+    for (int e = 0; e < screenElementCount; ++e) {
+        if (ScreenWindow* window = screenElements[e].window) {
+            window->foreground = colorConfig.colors[e][0];
+            window->background = colorConfig.colors[e][1];
+        }
+    }
     for (ListView* view : {&directoryView, &fileView}) {
         view->highlightForeground = colorConfig.colors[ListHighlight][0];
         view->highlightBackground = colorConfig.colors[ListHighlight][1];

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct ScreenWindow;
+
 enum ScreenElement {
     TopStatusLine = 0,
     ListHeadings = 1,
@@ -19,19 +21,31 @@ enum ScreenElement {
 // Colour bytes from a file are taken as they are.
 #pragma pack(push, 1)
 struct ColorConfig {
-    char signature[8];  // "PELCFG01"
+    char signature[8];  // configSignature
     uint8_t colors[screenElementCount][2];
 };
 #pragma pack(pop)
 static_assert(sizeof(ColorConfig) == 22);
 
-// One row per element: its label on the colour screen and its defaults.
+// The first 8 bytes of a configuration file, and of the older format that
+// is recognised and not read.
+constexpr char configSignature[8] = {'P', 'E', 'L', 'C', 'F', 'G', '0', '1'};
+constexpr char outdatedConfigSignature[8] = {'P', 'E', 'L', 'C', 'F', 'G', '0', '0'};
+
+// The one table of the elements, in ColorConfig order: the label the colour
+// screen shows, the default colours, and the window the colours go to (null
+// for ListHighlight, which colours the highlight of both list views).
 struct ElementInfo {
     const char* label;
     uint8_t foreground;
     uint8_t background;
+    ScreenWindow* window;
 };
 extern const ElementInfo screenElements[screenElementCount];
+
+// The record as a fresh start has it: the signature and the defaults of
+// screenElements.
+ColorConfig defaultColorConfig();
 
 // The one in-memory copy. Written by loadColorConfig and the colour screen.
 extern ColorConfig colorConfig;

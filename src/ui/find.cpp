@@ -12,6 +12,7 @@
 #include "files/textstream.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/ascii.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/prompt.h"
@@ -22,7 +23,7 @@ Node* findRecall = nullptr;
 namespace {
 
 inline char lowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return asciiLower(c);
 }
 
 // Bytes the parser or the line reader drop, so a match may have them inside.
@@ -125,7 +126,7 @@ bool directoryMayMatch(const DirNode* directory) {
     if (seekTextStream(dataStream, directory->record.offset) != 0) return true;
     uint32_t pivot = choosePivot(searchString, needleLength);
     char lower = searchString[pivot];
-    char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
+    char upper = asciiUpper(lower);
     long linesLeft = directory->record.count;
     // The directory's lines end after `count` line feeds at the latest (a
     // long line read in pieces counts once here, more often by the loader).

@@ -1,6 +1,8 @@
 #include "ui/help.h"
 
-#include "platform/platform.h"
+#include <cstring>
+
+#include "frame/title.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -144,8 +146,9 @@ const char* const copyrightNotice = "Copyright (C) 2026 the peldra authors";
 
 namespace {
 
-const char* const programTitle = "PELDRA 2.2";
 const char* const quitLegend = "ESC-Quit";
+const char* const exitLegend = "F10-Exit";
+static_assert(sizeof "ESC-Quit" == sizeof "F10-Exit", "ESC-Quit covers F10-Exit exactly");
 const char* const topicInvitation =
     "Press the function keys shown below to display other help topics.";
 
@@ -157,11 +160,9 @@ struct SavedLegend {
 
 SavedLegend saveLegend() {
     SavedLegend saved{};
-    const uint16_t* cells =
-        platform::videoMemory(videoSegment) + (legendWindow.row - 1) * screenColumns;
     int n = 0;
     for (; n < screenColumns && n < static_cast<int>(sizeof saved.text) - 1; ++n) {
-        char c = static_cast<char>(cells[n] & 0xFF);
+        char c = static_cast<char>(cellCharacter(legendWindow.row, n + 1));
         saved.text[n] = c != 0 ? c : ' ';
     }
     while (n > 0 && saved.text[n - 1] == ' ') --n;
@@ -175,6 +176,24 @@ void showHelpFrame(int legendColumn) {
     windowWrite(legendWindow, 1, legendColumn, quitLegend);
 }
 
+// The topic keys of the commands and their texts; F1 shows the calling
+// screen's own text.
+struct Topic {
+    Key key;
+    TextBlock text;
+};
+const Topic commandTopics[] = {
+    {keys::F2, selectHelp}, {keys::F5, findHelp},  {keys::F6, nextHelp},
+    {keys::F7, writeHelp},  {keys::F8, closeHelp}, {keys::F9, colorHelp},
+};
+
+// The text of a command's topic key, or null.
+TextBlock commandTopic(Key key) {
+    for (const Topic& topic : commandTopics)
+        if (topic.key == key) return topic.text;
+    return nullptr;
+}
+
 void showTopic(TextBlock text) {
     clearWindow(helpWindow);
     writeTextBlock(helpWindow.row + 1, 5, helpWindow.foreground, helpWindow.background, text);
@@ -182,6 +201,11 @@ void showTopic(TextBlock text) {
 }
 
 }  // namespace
+
+int exitKeyColumn(const char* legend) {
+    const char* at = std::strstr(legend, exitLegend);
+    return legendStartColumn + (at ? static_cast<int>(at - legend) : 0);
+}
 
 void showHelp(TextBlock ownHelp, int legendColumn) {
     SavedLegend legend = saveLegend();
@@ -197,30 +221,15 @@ void showHelp(TextBlock ownHelp, int legendColumn) {
             redraw = false;
             continue;
         }
+        TextBlock chosen = key == keys::F1 ? ownHelp : commandTopic(key);
+        if (chosen) {
+            text = chosen;
+            topic = key;
+            continue;
+        }
         switch (key) {
             case keys::Esc:
                 return;
-            case keys::F1:
-                text = ownHelp;
-                break;
-            case keys::F2:
-                text = selectHelp;
-                break;
-            case keys::F5:
-                text = findHelp;
-                break;
-            case keys::F6:
-                text = nextHelp;
-                break;
-            case keys::F7:
-                text = writeHelp;
-                break;
-            case keys::F8:
-                text = closeHelp;
-                break;
-            case keys::F9:
-                text = colorHelp;
-                break;
             case keys::Resize:
                 // Every window was blanked in its new place: the whole help
                 // screen again, on the same topic.
@@ -232,6 +241,5 @@ void showHelp(TextBlock ownHelp, int legendColumn) {
                 redraw = false;
                 continue;
         }
-        topic = key;
     }
 }

@@ -16,6 +16,10 @@ extern const TextBlock colorHelp;
 // The notice shown after the title on the help screen's status line.
 extern const char* const copyrightNotice;
 
+// The screen column at which a legend written by showLegend shows its
+// "F10-Exit", where showHelp writes "ESC-Quit" (the legend's own column
+// when it has none).
+int exitKeyColumn(const char* legend);
 // Shows ownHelp, then the topic of each function key pressed, until ESC.
 // "ESC-Quit" is written over the legend's "F10-Exit" at legendColumn. The
 // caller redraws its whole screen afterwards.

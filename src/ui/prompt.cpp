@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/status.h"
+#include "platform/ascii.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 
@@ -167,7 +168,7 @@ int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer)
     showCursor(wasVisible != 0);
     clearWindow(window);
     char c = static_cast<char>(key & 0xFF);
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    c = asciiUpper(c);
     *answer = 0;
     if (c == 'N') return 1;
     if (c == 'Y') {

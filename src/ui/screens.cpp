@@ -6,6 +6,7 @@
 #include "catalogue/selection.h"
 #include "frame/exits.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "listview/listview.h"
 #include "platform/platform.h"
 #include "screen/display.h"
@@ -133,7 +134,7 @@ Redraw directoryCommand(Key key) {
             openDirectory(asDir(directoryView.current), 0);
             return showFiles();
         case keys::F1:
-            showHelp(directoryListHelp, 51);
+            showHelp(directoryListHelp, exitKeyColumn(directoryLegend));
             return FullRedraw;
         case keys::F2:
             selectInDirectoryList();
@@ -168,7 +169,7 @@ Redraw fileCommand(Key key) {
             freeFileChain(&fileHead);
             return Leave;
         case keys::F1:
-            showHelp(fileListHelp, 71);
+            showHelp(fileListHelp, exitKeyColumn(fileLegend));
             return FullRedraw;
         case keys::F2:
             selectInFileList();
@@ -209,7 +210,7 @@ Redraw fileCommand(Key key) {
 }
 
 const char* directoryTitle() {
-    return "PELDRA 2.2";
+    return programTitle;
 }
 
 // The directory whose files are shown.

@@ -16,13 +16,14 @@
 
 #include "catalogue/index.h"
 #include "catalogue/selection.h"
-#include "common/chains.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
 #include "frame/program.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -107,7 +108,7 @@ protected:
     // Releases what a start-up left behind: the chain, the index handle and
     // the data stream (the run-time would close them at the exit).
     void endRun() {
-        releaseDirectoryChain();
+        freeDirectoryChain(&directoryHead);
         if (indexHandle >= 0) closeFile(indexHandle);
         indexHandle = -1;
         if (dataStream) closeTextStream(&dataStream);

@@ -220,6 +220,21 @@ TEST_F(NodeChains, AddStringNodeFailureLeavesNothingBehind) {
     }
 }
 
+// The leak checker tells whether every node went.
+TEST_F(NodeChains, DirectoryAndStringChainsAreFreedFromAnyNode) {
+    DirNode* directories = nullptr;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(newDirNode(&directories), 0);
+    DirNode* middle = directories->masterPrev;
+    unlinkNode(asNode(middle));  // out of the view, still on the master chain
+    freeDirectoryChain(&middle);
+    EXPECT_EQ(middle, nullptr);
+
+    Node* strings = nullptr;
+    for (const char* text : {"a", "b", "c"}) ASSERT_EQ(addStringNode(&strings, text, After), 0);
+    freeStringChain(&strings);
+    EXPECT_EQ(strings, nullptr);
+}
+
 TEST_F(NodeChains, StringNodesHoldTheirOwnCopies) {
     char text[] = "abc";
     Node* anchor = nullptr;

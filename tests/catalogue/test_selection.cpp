@@ -19,9 +19,6 @@
 
 namespace {
 
-using scenario::directoryLine;
-using scenario::fileLine;
-using scenario::line;
 using scenario::listRow;
 using scenario::rtrim;
 using scenario::statusLine;
@@ -199,18 +196,12 @@ class SelectCommand : public scenario::Scenario {
 protected:
     void SetUp() override {
         Scenario::SetUp();
-        writeCatalogue(line("ALPHA", "ONE.ZIP", "100", "B", "930101", "One") +
-                       line("ALPHA", "TWO.ZIP", "200", "B", "920315", "Two") +
-                       line("ALPHA", "OLD.ZIP", "300", "B", "910707", "Old") +
-                       line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold") +
-                       line("CHESS", "KNIGHT.ZIP", "500", "B", "940202", "Knight") +
-                       line("CHESS", "ROOK.ZIP", "600", "B", "930203", "Rook"));
+        writeCatalogue(scenario::sample::catalogue);
     }
-    static const std::string alpha, beta, chess;
+    const std::string& alpha = scenario::sample::alpha;
+    const std::string& beta = scenario::sample::beta;
+    const std::string& chess = scenario::sample::chess;
 };
-const std::string SelectCommand::alpha = directoryLine("ALPHA", "930101", 3);
-const std::string SelectCommand::beta = directoryLine("BETA", "910101", 1);
-const std::string SelectCommand::chess = directoryLine("CHESS", "940202", 2);
 
 TEST_F(SelectCommand, EmptyEntrySelectsEverythingAgain) {
     keys({keys::F2});
@@ -265,10 +256,8 @@ TEST_F(SelectCommand, OnTheFileListNothingShownPasses) {
     EXPECT_TRUE(onFileList());
     EXPECT_STREQ(selectionDate, "");
     EXPECT_EQ(platform::headless::rowText(1), statusLine("ALPHA", 3, 1));
-    EXPECT_EQ(platform::headless::rowText(3),
-              listRow(fileLine("ONE.ZIP", "100", "B", "930101", "One")));
-    EXPECT_EQ(platform::headless::rowText(5),
-              listRow(fileLine("OLD.ZIP", "300", "B", "910707", "Old")));
+    EXPECT_EQ(platform::headless::rowText(3), listRow(scenario::sample::one));
+    EXPECT_EQ(platform::headless::rowText(5), listRow(scenario::sample::old));
     EXPECT_EQ(highlightedRows(), std::vector<int>{3});
     // The directory list was not touched.
     EXPECT_EQ(directoryCount, 3);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/video_bios.h"
 
 namespace {
 
@@ -31,22 +32,24 @@ int main(int argc, char** argv) {
     platform::installBreakHandling();
 
     platform::VideoRegs regs;
-    regs.ax = 0x0F00;
+    regs.ax = videobios::pack(videobios::readVideoState, 0);
     platform::videoBios(regs);
     int columns = regs.ax >> 8;
-    writeRow(platform::videoMemory(0xB800), columns, 2, "key echo: press q to end");
+    writeRow(platform::videoMemory(videobios::colorSegment), columns, 2,
+             "key echo: press q to end");
 
     for (;;) {
         uint16_t key = platform::readKeystroke();
         if (key == platform::keyResize) {
-            regs.ax = 0x0F00;
+            regs.ax = videobios::pack(videobios::readVideoState, 0);
             platform::videoBios(regs);
             columns = regs.ax >> 8;
-            writeRow(platform::videoMemory(0xB800), columns, 2, "key echo: press q to end");
+            writeRow(platform::videoMemory(videobios::colorSegment), columns, 2,
+                     "key echo: press q to end");
         }
         char text[8];
         std::snprintf(text, sizeof text, "%04x", key);
-        writeRow(platform::videoMemory(0xB800), columns, 1, text);
+        writeRow(platform::videoMemory(videobios::colorSegment), columns, 1, text);
         std::fprintf(out, "%s\n", text);
         std::fflush(out);
         if (key == 0x0071) break;

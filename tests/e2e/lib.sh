@@ -14,7 +14,7 @@ shift
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "skipped: tmux missing"
-    exit 0
+    exit 77
 fi
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "$E2E_NAME: FAIL: usage: $E2E_NAME.sh PELDRA-BINARY [SOURCE-DIR] (got '${1:-}')" >&2

@@ -10,7 +10,7 @@ set -u
 
 if ! command -v tmux >/dev/null 2>&1; then
     echo "test_keys: skipped (tmux is not installed)"
-    exit 0
+    exit 77
 fi
 if [ $# -lt 1 ]; then
     echo "usage: test_keys.sh PELDRA-BINARY [SOURCE-DIR]" >&2

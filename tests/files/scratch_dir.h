@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "platform/ascii.h"
+
 class ScratchDir {
 public:
     ScratchDir() {
@@ -38,8 +40,7 @@ public:
     // The same path upper-cased.
     std::string dos(const std::string& name = "") const {
         std::string text = path(name);
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : text) c = asciiUpper(c);
         return text;
     }
     void write(const std::string& name, const std::string& content) const {

@@ -11,6 +11,7 @@
 #include "files/scratch_dir.h"
 #include "frame/program.h"
 #include "platform/faults.h"
+#include "platform/platform.h"
 
 namespace faults = platform::faults;
 

@@ -13,6 +13,7 @@
 #include "files/textstream.h"
 #include "frame/program.h"
 #include "platform/faults.h"
+#include "platform/platform.h"
 
 namespace faults = platform::faults;
 

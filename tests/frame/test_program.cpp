@@ -17,48 +17,25 @@
 #include "frame/status.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
 #include "ui/find.h"
 #include "ui/log.h"
+#include "ui/scenario.h"
 
 namespace headless = platform::headless;
+using scenario::outcomeOf;
 
 namespace {
-
-// Runs the code and returns the exit code it ended with; -1 when it
-// returned, -2 when it waited for a key that never came.
-template <class Code>
-int exitCodeOf(Code&& code) {
-    try {
-        code();
-    } catch (const headless::ProgramExit& exit) {
-        return exit.code;
-    } catch (const headless::KeysExhausted&) {
-        return -2;
-    }
-    return -1;
-}
 
 std::string blanks(int n) {
     return std::string(static_cast<size_t>(n), ' ');
 }
 
-class ProgramFrame : public ::testing::Test {
+class ProgramFrame : public scenario::Scenario {
 protected:
-    void SetUp() override {
-        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG"}) unsetenv(name);
-        platform::faults::clear();
-        statusCode = 0;
-        ioStatus = 0;
-        dataFilePath[0] = indexFilePath[0] = configFilePath[0] = 0;
-    }
-    void TearDown() override {
-        unsetenv("PELDRA");
-        platform::faults::clear();
-        platform::setCriticalErrorHandler(nullptr);
-    }
     // A started screen: detection, layout and colours, as the main sequence
     // leaves it before the index is loaded.
     static void startScreen(const headless::Adapter& adapter = headless::Adapter()) {
@@ -66,8 +43,6 @@ protected:
         initialiseProgram();
         applyColors();
     }
-
-    ScratchDir dir;
 };
 
 TEST_F(ProgramFrame, SnowOptionSelectsTheBiosPath) {
@@ -154,7 +129,7 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
             return text;
         };
         startScreen();
-        int code = exitCodeOf([&] { fatalFileError(c.code, c.kind); });
+        int code = outcomeOf([&] { fatalFileError(c.code, c.kind); });
         EXPECT_EQ(code, c.code == 3000 ? exitSuccess : exitFailure) << c.name;
         EXPECT_EQ(dir.exists("cat.x"), c.kind != IndexWrite) << c.name;
         std::string report = headless::exitReport();
@@ -183,7 +158,7 @@ TEST_F(ProgramFrame, ErrorLinesOverwriteOnlyTheirCharacters) {
     std::strcpy(dataFilePath, "C:\\CAT.TXT");
     startScreen();
     windowWrite(listWindow, 6, 1, std::string(79, '#').c_str());
-    EXPECT_EQ(exitCodeOf([] { fatalFileError(2, DataRead); }), exitFailure);
+    EXPECT_EQ(outcomeOf([] { fatalFileError(2, DataRead); }), exitFailure);
     const std::string text = "Error reading data file C:\\CAT.TXT";
     EXPECT_EQ(headless::rowText(8),
               std::string(9, '#') + text + std::string(70 - text.size(), '#') + " ");
@@ -202,7 +177,7 @@ TEST_F(ProgramFrame, ExitTidiesTheBottomRowsAndClosesTheLog) {
     ASSERT_EQ(openTextStream(&logStream, dir.path("out.log").c_str(), textWrite, 8000), 0);
     textStreamPrintf(logStream, "entry\n");
 
-    EXPECT_EQ(exitCodeOf([] { exitProgram(); }), 0);
+    EXPECT_EQ(outcomeOf([] { exitProgram(); }), 0);
     EXPECT_EQ(headless::rowText(49), blanks(80));
     EXPECT_EQ(headless::rowText(50), blanks(80));
     for (int column = 1; column <= 80; ++column) {
@@ -229,7 +204,7 @@ TEST_F(ProgramFrame, MainSequenceReportsAMissingDataFile) {
     headless::reset();
     const std::string data = dir.path("missing.txt");
     const char* argv[] = {"peldra", data.c_str()};
-    EXPECT_EQ(exitCodeOf([&] { runMainSequence(2, argv); }), exitFailure);
+    EXPECT_EQ(outcomeOf([&] { runMainSequence(2, argv); }), exitFailure);
     EXPECT_EQ(std::string(dataFilePath), dir.dos("MISSING.TXT"));
     const std::string first = "Error reading data file " + dir.dos("MISSING.TXT");
     EXPECT_EQ(headless::rowText(8).substr(9, first.size()), first);

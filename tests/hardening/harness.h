@@ -1,6 +1,6 @@
-// What the hardening tests share: keys to queue, the release and reset of
-// the state the program keeps between runs, reading the headless screen,
-// and a fixture that runs the whole program in a scratch directory.
+// What the hardening tests add to the scenario harness: keys to queue as
+// sequences, how a run ended, reading the headless screen, and the
+// scenario fixture with upper-case file names.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,11 +21,12 @@
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
-#include "common/chains.h"
 #include "files/textstream.h"
 #include "frame/program.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/ascii.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -34,6 +35,7 @@
 #include "ui/find.h"
 #include "ui/godirectory.h"
 #include "ui/log.h"
+#include "ui/scenario.h"
 #include "ui/screens.h"
 
 namespace harness {
@@ -63,43 +65,6 @@ inline KeySeq repeated(uint16_t key, int times) {
     return KeySeq(static_cast<size_t>(times), key);
 }
 
-// Releases every node of a recall list.
-inline void releaseRecall(Node** recall) {
-    Node* node = firstNode(*recall);
-    while (node) removeStringNode(&node);
-    *recall = nullptr;
-}
-
-// What the program holds between runs and never releases itself: its
-// directory chain, the installed file list, the streams and the recall lists.
-inline void releaseProgramState() {
-    releaseDirectoryChain();
-    freeFileChain(&fileHead);
-    if (dataStream) closeTextStream(&dataStream);
-    if (logStream) closeTextStream(&logStream);
-    dataStream = logStream = nullptr;
-    releaseRecall(&dateRecall);
-    releaseRecall(&findRecall);
-    releaseRecall(&logRecall);
-    releaseRecall(&directoryRecall);
-    directoryView = ListView();
-    fileView = ListView();
-}
-
-// The globals as a fresh process has them, the default colours included.
-inline void resetProgramGlobals() {
-    statusCode = 0;
-    ioStatus = 0;
-    selectionDate[0] = previousSelectionDate[0] = searchString[0] = 0;
-    indexFileIncomplete = false;
-    colorElementIndex = 0;
-    std::memcpy(colorConfig.signature, "PELCFG01", 8);
-    for (int e = 0; e < screenElementCount; ++e) {
-        colorConfig.colors[e][0] = screenElements[e].foreground;
-        colorConfig.colors[e][1] = screenElements[e].background;
-    }
-}
-
 // How a run ended: the program exited, it waited for a key after the last
 // queued one, or the code returned.
 enum class Ended { Exit, WaitingForKey, Returned };
@@ -111,14 +76,10 @@ struct Outcome {
 
 // Runs `code` and tells how it ended.
 inline Outcome caught(const std::function<void()>& code) {
-    try {
-        code();
-    } catch (const headless::ProgramExit& exit) {
-        return {Ended::Exit, exit.code};
-    } catch (const headless::KeysExhausted&) {
-        return {Ended::WaitingForKey, 0};
-    }
-    return {Ended::Returned, 0};
+    int outcome = scenario::outcomeOf(code);
+    if (outcome == scenario::waitedForKey) return {Ended::WaitingForKey, 0};
+    if (outcome == scenario::returned) return {Ended::Returned, 0};
+    return {Ended::Exit, outcome};
 }
 
 // The text of a screen row (1-based) and of the message line at the bottom.
@@ -139,40 +100,29 @@ inline std::string highlightedText() {
     return "";
 }
 
-// The whole program run in a fresh scratch directory, /tmp/<prefix> and six
-// random lower-case letters, holding the data file, index and colour file.
-class ProgramRun : public ::testing::Test {
+// The scenario fixture with the files named in upper case (CAT.TXT, CAT.X,
+// PELDRA.CON) in its lower-case scratch directory, handed over upper-cased
+// as a user's DOS paths would be; runs take their keys as arguments.
+class ProgramRun : public scenario::Scenario {
 protected:
-    explicit ProgramRun(std::string prefix) : prefix_(std::move(prefix)) {}
-
     void SetUp() override {
-        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG"}) unsetenv(name);
-        faults::clear();
-        std::random_device random;
-        const char letters[] = "abcdefghijklmnopqrstuvwxyz";
-        do {
-            std::string name = "/tmp/" + prefix_;
-            for (int i = 0; i < 6; ++i) name += letters[random() % 26];
-            root_ = name;
-        } while (!fs::create_directory(root_));
-        // Lower-case directory, upper-case names: the program hands the paths
-        // over upper-cased and must find the directory whatever its case.
+        Scenario::SetUp();
+        root_ = dir.path();
         data_ = root_ + "/CAT.TXT";
         index_ = root_ + "/CAT.X";
         config_ = root_ + "/PELDRA.CON";
+        data = upper(data_);
+        index = upper(index_);
+        config = upper(config_);
     }
     void TearDown() override {
         faults::clear();
-        releaseProgramState();
-        resetProgramGlobals();
+        Scenario::TearDown();
         headless::reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
 
     static std::string upper(std::string text) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : text) c = asciiUpper(c);
         return text;
     }
 
@@ -180,14 +130,11 @@ protected:
     // state is reset and before the program starts (arming faults).
     Outcome run(const KeySeq& keys, const std::function<void()>& before = nullptr) {
         faults::clear();
-        releaseProgramState();
-        resetProgramGlobals();
+        release();
         headless::reset();
         if (before) before();
         for (uint16_t key : keys) headless::pushKeys({key});
-        std::string data = upper(data_), index = upper(index_), config = upper(config_);
-        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str(), nullptr};
-        return caught([&] { runMainSequence(4, argv); });
+        return caught([&] { startProgram(); });
     }
 
     // Goes on with a screen loop that a run left waiting for a key.
@@ -205,9 +152,6 @@ protected:
     }
 
     std::string root_, data_, index_, config_;
-
-private:
-    std::string prefix_;
 };
 
 }  // namespace harness

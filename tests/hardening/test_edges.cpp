@@ -64,10 +64,7 @@ std::string countAndCurrent(long count, long current) {
     return text;
 }
 
-class HardeningEdges : public ProgramRun {
-protected:
-    HardeningEdges() : ProgramRun("he") {}
-};
+class HardeningEdges : public ProgramRun {};
 
 // ---------------------------------------------------------------------------
 

@@ -86,8 +86,6 @@ std::string displayLine(const char* file, const char* description = "An archived
 
 class HardeningFaults : public ProgramRun {
 protected:
-    HardeningFaults() : ProgramRun("hf") {}
-
     void SetUp() override {
         ProgramRun::SetUp();
         log_ = root_ + "/PICKS.LOG";
@@ -278,7 +276,7 @@ TEST_F(HardeningFaults, TerminationDuringTheBuildDeletesTheIndexFile) {
 
 // F9, a changed colour, F2: when the save fails the message comes at the
 // next key wait and the changed colours stay in use.
-TEST_F(HardeningFaults, FailedColourSaveKeepsTheColours) {
+TEST_F(HardeningFaults, FailedColorSaveKeepsTheColors) {
     write(data_, smallCatalogue());
     buildIndex();
     const int startupOpens = callsMade(faults::Kind::Open, {});

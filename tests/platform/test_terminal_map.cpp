@@ -73,10 +73,10 @@ TEST(Cp437, AsciiFallbackIsPrintableAndKeepsAscii) {
 
 // --- Colours ----------------------------------------------------------------
 
-TEST(Colours, PcOrderBecomesAnsiOrder) {
+TEST(Colors, PcOrderBecomesAnsiOrder) {
     // PC: black blue green cyan red magenta brown grey, then the bright ones.
     const std::array<int, 16> ansi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(map::pcToAnsiColour(pc), ansi[pc]) << "colour " << pc;
+    for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(map::pcToAnsiColor(pc), ansi[pc]) << "colour " << pc;
 }
 
 // --- Keys -------------------------------------------------------------------

@@ -39,7 +39,7 @@ TEST(DisplayDetection, ClassRowsAndVideoMemoryFromTheBios) {
         {"Code0ChInMode7", adapter(true, 0x0C, true, 0, 7, 50), Other, 25, 0xB000},
         {"NoAnswerInMode3", adapter(false, 0, false, 0, 3, 50), Cga, 25, 0xB800},
         {"NoAnswerInMode7", adapter(false, 0, false, 0, 7, 50), Other, 25, 0xB000},
-        {"EgaInformationColour", adapter(false, 0, true, 0, 3, 43), Ega, 43, 0xB800},
+        {"EgaInformationColor", adapter(false, 0, true, 0, 3, 43), Ega, 43, 0xB800},
         {"EgaInformationMono", adapter(false, 0, true, 1, 7, 43), Other, 25, 0xB000},
         {"GraphicsMode", adapter(true, 0x08, true, 0, 13, 25), Vga, 25, 0xA000},
         {"Mode12", adapter(true, 0x08, true, 0, 12, 25), Vga, 25, 0xB800},
@@ -55,7 +55,7 @@ TEST(DisplayDetection, ClassRowsAndVideoMemoryFromTheBios) {
     }
 }
 
-TEST(DisplayDetection, ColoursUnderTheCursor) {
+TEST(DisplayDetection, ColorsUnderTheCursor) {
     headless::Adapter a;
     a.startAttribute = 0x1E;
     headless::reset(a);
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_P(CellOutput, WritesClipsAndColours) {
+TEST_P(CellOutput, WritesClipsAndColors) {
     long before = headless::biosCalls();
     writeString(2, 3, 14, 1, "abc");
     EXPECT_EQ(headless::rowText(2).substr(0, 6), "  abc ");
@@ -103,7 +103,7 @@ TEST_P(CellOutput, WritesClipsAndColours) {
     EXPECT_EQ(headless::rowText(25), rows);
 }
 
-TEST_P(CellOutput, RecoloursWithinTheRow) {
+TEST_P(CellOutput, RecolorsWithinTheRow) {
     writeString(5, 1, 7, 0, "keep these");
     setAttributes(5, 76, 20, 15, 4);
     EXPECT_EQ(headless::attributeAt(5, 75), 0x07);

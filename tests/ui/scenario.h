@@ -1,9 +1,9 @@
-// The whole program in-process on the headless backend: a catalogue written
-// into a scratch directory and indexed, keys queued, runMainSequence run
-// until it exits
-// or waits for a key that is not there; then the screen and the files are
-// read. Everything the program leaves allocated is released afterwards, so
-// that the leak checker stays quiet.
+// The one harness of the tests that run the whole program in-process on the
+// headless backend: a catalogue written into a scratch directory and
+// indexed, keys queued, runMainSequence run until it exits or waits for a
+// key that is not there; then the screen and the files are read. Everything
+// the program leaves allocated is released afterwards (releaseProgramState),
+// so that the leak checker stays quiet.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,11 +21,11 @@
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
-#include "common/chains.h"
 #include "files/fileservices.h"
 #include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/program.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "platform/faults.h"
@@ -39,6 +39,11 @@
 #include "ui/godirectory.h"
 #include "ui/log.h"
 #include "ui/screens.h"
+
+// The name the scenario tests knew for freeDirectoryChain(&directoryHead).
+inline void releaseDirectoryChain() {
+    freeDirectoryChain(&directoryHead);
+}
 
 namespace scenario {
 
@@ -120,17 +125,41 @@ inline std::string trimmed(int row) {
     return rtrim(headless::rowText(row));
 }
 
+// The small catalogue that the list screen, Select and log tests share:
+// ALPHA with three files (one of them without a type), BETA with one,
+// CHESS with two; each file's list line and each directory's line.
+namespace sample {
+inline const std::string catalogue =
+    line("ALPHA", "ONE.ZIP", "12345", "B", "930101", "Compression tool") +
+    line("ALPHA", "TWO.ZIP", "200", "", "920315", "Disk utility") +
+    line("ALPHA", "OLD.ZIP", "3", "B", "910707", "Old editor") +
+    line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold") +
+    line("CHESS", "KNIGHT.ZIP", "500", "B", "940202", "Knight") +
+    line("CHESS", "ROOK.ZIP", "600", "B", "930203", "Rook");
+inline const std::string one = fileLine("ONE.ZIP", "12345", "B", "930101", "Compression tool");
+inline const std::string two = fileLine("TWO.ZIP", "200", "", "920315", "Disk utility");
+inline const std::string old = fileLine("OLD.ZIP", "3", "B", "910707", "Old editor");
+inline const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
+inline const std::string knight = fileLine("KNIGHT.ZIP", "500", "B", "940202", "Knight");
+inline const std::string rook = fileLine("ROOK.ZIP", "600", "B", "930203", "Rook");
+inline const std::string alpha = directoryLine("ALPHA", "930101", 3);
+inline const std::string beta = directoryLine("BETA", "910101", 1);
+inline const std::string chess = directoryLine("CHESS", "940202", 2);
+}  // namespace sample
+
 inline const char* const fileHeadings = "File name       Size  T  Date    Description";
 inline const char* const directoryHeadings = "Directory name            Newest   Files";
 
+// The fixture of every test that runs the program: a scratch directory for
+// its files, the headless screen, and the program's state released and
+// reset around each run (releaseProgramState, resetProgramState).
 class Scenario : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG", "LOGS"}) unsetenv(name);
-        savedColors_ = colorConfig;
+        unsetVariables();
         platform::faults::clear();
         headless::reset();
-        resetProgramState();
+        ::resetProgramState();
         data = dir.path("cat.txt");
         index = dir.path("CAT.X");
         config = dir.path("peldra.con");
@@ -140,9 +169,7 @@ protected:
         platform::faults::clear();
         platform::setTerminateHandler(nullptr);
         platform::setCriticalErrorHandler(nullptr);
-        unsetenv("LOGS");
-        colorConfig = savedColors_;
-        fitWindows(25);
+        unsetVariables();
     }
 
     // Writes the data file and builds its index in a run of its own: the
@@ -164,8 +191,13 @@ protected:
     // The program from its start, with the keys queued so far.
     int run() {
         release();
-        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str()};
-        return outcomeOf([&] { runMainSequence(4, argv); });
+        return outcomeOf([&] { startProgram(); });
+    }
+    // The main sequence with data, index and config as its arguments, on the
+    // state as it stands.
+    void startProgram() {
+        const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str(), nullptr};
+        runMainSequence(4, argv);
     }
     // Goes on where a run stopped for want of keys, in the screen it was in.
     static int resumeFileList() {
@@ -201,49 +233,21 @@ protected:
     static bool onFileList() { return trimmed(2) == std::string(" ") + fileHeadings; }
     static bool onDirectoryList() { return trimmed(2) == std::string(" ") + directoryHeadings; }
 
-    // Releases what a run left and resets the program's globals.
+    // Releases what a run left and resets the program's globals. Faults
+    // are cleared first only when a log is open, so that it can be closed.
     static void release() {
-        if (logStream) {
-            platform::faults::clear();
-            closeTextStream(&logStream);
-            if (logStream) {  // still refused: drop it all the same
-                platform::closeHandle(logStream->handle);
-                std::free(logStream->buffer);
-                delete logStream;
-                logStream = nullptr;
-            }
-        }
-        if (dataStream) closeTextStream(&dataStream);
-        releaseDirectoryChain();
-        freeFileChain(&fileHead);
-        for (Node** recall : {&dateRecall, &findRecall, &logRecall, &directoryRecall}) {
-            Node* n = firstNode(*recall);
-            while (n) {
-                Node* next = n->next;
-                releaseString(n->text);
-                releaseMemory(n);
-                n = next;
-            }
-            *recall = nullptr;
-        }
-        resetProgramState();
+        if (logStream) platform::faults::clear();
+        releaseProgramState();
+        ::resetProgramState();
     }
+    static void resetProgramState() { ::resetProgramState(); }
 
-    static void resetProgramState() {
-        statusCode = 0;
-        ioStatus = 0;
-        selectionDate[0] = previousSelectionDate[0] = searchString[0] = directoryText[0] = 0;
-        directoryView = ListView();
-        fileView = ListView();
-        directoryCount = fileCount = 0;
-        screenResized = false;
+    static void unsetVariables() {
+        for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG", "LOGS"}) unsetenv(name);
     }
 
     ScratchDir dir;
     std::string data, index, config;
-
-private:
-    ColorConfig savedColors_;
 };
 
 }  // namespace scenario

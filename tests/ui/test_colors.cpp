@@ -121,13 +121,17 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
         chmod(dir_.path("peldra.con").c_str(), 0444);
     }
     int code = load(nullptr, 0);
-    if (immutable) std::system(("chattr -i " + dir_.path("peldra.con")).c_str());
+    // Left immutable, the file would outlive the scratch directory.
+    if (immutable) {
+        EXPECT_EQ(std::system(("chattr -i " + dir_.path("peldra.con")).c_str()), 0)
+            << "the immutable flag stayed on " << dir_.path("peldra.con");
+    }
     EXPECT_EQ(code, 1);
     EXPECT_EQ(output_,
               "Error reading configuration file:\nConfiguration file must not be readonly\n");
 }
 
-TEST_F(ColorConfiguration, ColourBytesAboveFifteenHarmNothingElse) {
+TEST_F(ColorConfiguration, ColorBytesAboveFifteenHarmNothingElse) {
     std::string wild = "PELCFG01" + goodColors;
     wild[8 + 2 * ListHighlight] = static_cast<char>(200);      // highlight foreground
     wild[8 + 2 * ListHighlight + 1] = static_cast<char>(255);  // and background

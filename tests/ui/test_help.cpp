@@ -159,6 +159,7 @@ TEST_F(HelpScreen, LegendShowsQuitOverExit) {
         expected.replace(expected.find("F10-Exit"), 8, "ESC-Quit");
         EXPECT_EQ(textAt(24, 1), expected);
         EXPECT_EQ(textAt(24, c.column), "ESC-Quit");
+        EXPECT_EQ(exitKeyColumn(c.legend), c.column);
     }
 }
 

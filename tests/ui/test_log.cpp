@@ -14,12 +14,11 @@ namespace {
 
 namespace headless = platform::headless;
 namespace faults = platform::faults;
-using scenario::fileLine;
-using scenario::line;
 using scenario::waitedForKey;
 
-const std::string one = fileLine("ONE.ZIP", "12345", "B", "930101", "Compression tool");
-const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
+using scenario::sample::bold;
+using scenario::sample::one;
+using scenario::sample::two;
 const std::string oneRecord = "ALPHA\r\n" + one + "\r\n\r\n";
 const std::string boldRecord = "BETA\r\n" + bold + "\r\n\r\n";
 
@@ -27,9 +26,7 @@ class OutputLog : public scenario::Scenario {
 protected:
     void SetUp() override {
         Scenario::SetUp();
-        writeCatalogue(line("ALPHA", "ONE.ZIP", "12345", "B", "930101", "Compression tool") +
-                       line("ALPHA", "TWO.ZIP", "200", "B", "920315", "Disk utility") +
-                       line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold"));
+        writeCatalogue(scenario::sample::catalogue);
         logPath = dir.path("OUT.LOG");
     }
     // ENTER on ALPHA, then F7 with the log's name typed.
@@ -196,9 +193,7 @@ TEST_F(OutputLog, F10StaysAgainForALaterLogThatCannotBeWrittenOut) {
     faults::clear();
     keys({keys::F10});
     EXPECT_EQ(resumeFileList(), 0);
-    EXPECT_EQ(dir.read("OUT.LOG"), oneRecord + "ALPHA\r\n" +
-                                       fileLine("TWO.ZIP", "200", "B", "920315", "Disk utility") +
-                                       "\r\n\r\n");
+    EXPECT_EQ(dir.read("OUT.LOG"), oneRecord + "ALPHA\r\n" + two + "\r\n\r\n");
 }
 
 }  // namespace

@@ -28,15 +28,15 @@ using scenario::statusLine;
 using scenario::trimmed;
 using scenario::waitedForKey;
 
-const std::string alpha = directoryLine("ALPHA", "930101", 3);
-const std::string beta = directoryLine("BETA", "910101", 1);
-const std::string chess = directoryLine("CHESS", "940202", 2);
-const std::string one = fileLine("ONE.ZIP", "12345", "B", "930101", "Compression tool");
-const std::string two = fileLine("TWO.ZIP", "200", "", "920315", "Disk utility");
-const std::string old = fileLine("OLD.ZIP", "3", "B", "910707", "Old editor");
-const std::string bold = fileLine("BOLD.ZIP", "400", "B", "910101", "Bold");
-const std::string knight = fileLine("KNIGHT.ZIP", "500", "B", "940202", "Knight");
-const std::string rook = fileLine("ROOK.ZIP", "600", "B", "930203", "Rook");
+using scenario::sample::alpha;
+using scenario::sample::beta;
+using scenario::sample::bold;
+using scenario::sample::chess;
+using scenario::sample::knight;
+using scenario::sample::old;
+using scenario::sample::one;
+using scenario::sample::rook;
+using scenario::sample::two;
 
 // Every row of the screen, one after the other.
 std::string screenText() {
@@ -50,12 +50,7 @@ protected:
     void SetUp() override {
         Scenario::SetUp();
         // The last line has no line end.
-        std::string text = line("ALPHA", "ONE.ZIP", "12345", "B", "930101", "Compression tool") +
-                           line("ALPHA", "TWO.ZIP", "200", "", "920315", "Disk utility") +
-                           line("ALPHA", "OLD.ZIP", "3", "B", "910707", "Old editor") +
-                           line("BETA", "BOLD.ZIP", "400", "B", "910101", "Bold") +
-                           line("CHESS", "KNIGHT.ZIP", "500", "B", "940202", "Knight") +
-                           line("CHESS", "ROOK.ZIP", "600", "B", "930203", "Rook");
+        std::string text = scenario::sample::catalogue;
         text.pop_back();
         writeCatalogue(text);
     }

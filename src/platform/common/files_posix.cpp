@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
 
@@ -104,7 +105,7 @@ uint16_t missingAt(const std::string& path) {
 }
 
 // The DOS answer for errno after a call on `path` (empty for handle calls).
-uint16_t fail(int error, const std::string& path = std::string()) {
+uint16_t dosErrorFor(int error, const std::string& path = std::string()) {
     if (deviceLevel(error)) return critical();
     if (error == ENOENT) return path.empty() ? errFileNotFound : missingAt(path);
     for (const ErrorMapping& mapping : errorTable) {
@@ -133,7 +134,7 @@ bool injected(faults::Kind kind, uint16_t* status, uint32_t* amount = nullptr) {
 // Paths.
 
 char foldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return asciiUpper(c);
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -278,7 +279,7 @@ uint16_t regularOnly(int fd, const std::string& host) {
     }
     if (!refused) return 0;
     close(fd);
-    return fail(refused, host);
+    return dosErrorFor(refused, host);
 }
 
 // A failed open: a FIFO without a reader answers a write-only open made
@@ -286,7 +287,7 @@ uint16_t regularOnly(int fd, const std::string& host) {
 uint16_t openFailed(int error, const std::string& host) {
     struct stat info;
     if (error == ENXIO && stat(host.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) error = EACCES;
-    return fail(error, host);
+    return dosErrorFor(error, host);
 }
 
 // Host fds become DOS handles; one that does not fit is given back.
@@ -447,7 +448,7 @@ uint16_t lookUpOne(const std::string& directory, const std::string& last,
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         // No entry of that name in an existing directory: no more files.
-        uint16_t error = fail(errno, path);
+        uint16_t error = dosErrorFor(errno, path);
         return error == errFileNotFound ? errNoMoreFiles : error;
     }
     if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errNoMoreFiles;
@@ -479,7 +480,7 @@ uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) {
         int error = errno;
-        return error == ENOENT ? errPathNotFound : fail(error, directory);
+        return error == ENOENT ? errPathNotFound : dosErrorFor(error, directory);
     }
     std::vector<std::string> names;
     while (struct dirent* entry = readdir(dir)) {
@@ -661,7 +662,7 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
         if (ftruncate(fd, 0) != 0) {
             int error = errno;
             close(fd);
-            return fail(error, host);
+            return dosErrorFor(error, host);
         }
         return handOut(fd, handle);
     });
@@ -693,7 +694,7 @@ uint16_t openConsole(uint8_t accessMode, int16_t* handle) {
     bool reading = accessMode == 0;
     int fd = open("/dev/tty", (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fd = fcntl(reading ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) return fail(errno);
+    if (fd < 0) return dosErrorFor(errno);
     return handOut(fd, handle);
 }
 
@@ -707,7 +708,7 @@ uint16_t closeHandle(int16_t handle) {
 #endif
     if (handle < 0) return errInvalidHandle;
     // After EINTR the descriptor is gone on Linux all the same.
-    if (close(handle) != 0 && errno != EINTR) return fail(errno);
+    if (close(handle) != 0 && errno != EINTR) return dosErrorFor(errno);
     return 0;
 }
 
@@ -726,7 +727,7 @@ uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done
         ssize_t got = read(handle, to + total, chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return dosErrorFor(errno);
         }
         if (got == 0) break;
         total += static_cast<uint32_t>(got);
@@ -759,7 +760,7 @@ uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_
             // A full disk (or a file that may grow no further) is a short
             // count, not an error.
             if (error == ENOSPC || error == EDQUOT || error == EFBIG) break;
-            return fail(error);
+            return dosErrorFor(error);
         }
         if (put == 0) break;
         total += static_cast<uint32_t>(put);
@@ -775,7 +776,7 @@ uint16_t seekHandle(int16_t handle, uint32_t offset) {
         return status;
     }
 #endif
-    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return fail(errno);
+    if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosErrorFor(errno);
     return 0;
 }
 
@@ -785,7 +786,7 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info) {
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
     struct stat file;
-    if (fstat(handle, &file) != 0) return fail(errno);
+    if (fstat(handle, &file) != 0) return dosErrorFor(errno);
     if (S_ISCHR(file.st_mode)) {
         *info = isatty(handle) ? 0x80 | 0x01 | 0x02 : 0x80;
     } else if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
@@ -800,7 +801,7 @@ uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* s
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
     struct stat file;
-    if (fstat(handle, &file) != 0) return fail(errno);
+    if (fstat(handle, &file) != 0) return dosErrorFor(errno);
     if (file.st_size > 0xFFFFFFFF) return errFileTooLarge;
     packModificationTime(file.st_mtime, time, date);
     *size = static_cast<uint32_t>(file.st_size);
@@ -813,7 +814,7 @@ uint16_t deleteFile(const char* path) {
 #endif
     return guarded([&]() -> uint16_t {
         std::string host = resolve(path);
-        if (unlink(host.c_str()) != 0) return fail(errno, host);
+        if (unlink(host.c_str()) != 0) return dosErrorFor(errno, host);
         return 0;
     });
 }

@@ -88,9 +88,9 @@ char asciiFallback(uint8_t byte) {
     return highFallback[byte - 128];
 }
 
-int pcToAnsiColour(int pcColour) {
+int pcToAnsiColor(int pcColor) {
     static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ansi[pcColour & 7] | (pcColour & 8);
+    return ansi[pcColor & 7] | (pcColor & 8);
 }
 
 int decodeKey(bool functionKey, uint32_t code, bool alt, std::span<const ResolvedKey> resolved) {

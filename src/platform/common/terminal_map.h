@@ -28,7 +28,7 @@ char asciiFallback(uint8_t byte);
 // The ANSI colour index (0-15) of a PC colour (0-15; higher bits ignored).
 // PC: black blue green cyan red magenta brown grey; ANSI: black red green
 // yellow blue magenta cyan white; 8-15 are the bright versions of both.
-int pcToAnsiColour(int pcColour);
+int pcToAnsiColor(int pcColor);
 
 // ---------------------------------------------------------------------------
 // Keys.

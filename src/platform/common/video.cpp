@@ -1,19 +1,18 @@
 #include <algorithm>
 
 #include "platform/common/video_state.h"
+#include "platform/video_bios.h"
 
 namespace platform::video {
 
 namespace {
 
+namespace bios = videobios;
+using bios::high;
+using bios::low;
+
 State theState;
 
-uint8_t high(uint16_t v) {
-    return static_cast<uint8_t>(v >> 8);
-}
-uint8_t low(uint16_t v) {
-    return static_cast<uint8_t>(v & 0xFF);
-}
 void setHigh(uint16_t& v, uint8_t h) {
     v = static_cast<uint16_t>((v & 0x00FF) | (h << 8));
 }
@@ -68,7 +67,7 @@ void configure(const Config& config) {
     s.cells.assign(static_cast<size_t>(s.rows) * s.columns, blank(config.startAttribute));
     s.cursorRow = 0;
     s.cursorColumn = 0;
-    s.cursorShape = 0x0607;
+    s.cursorShape = bios::startingCursorShape;
     s.biosCalls = 0;
     s.configured = true;
 }
@@ -97,53 +96,53 @@ void bios(VideoRegs& r) {
     ++s.biosCalls;
     uint8_t function = high(r.ax);
     switch (function) {
-        case 0x01:
+        case bios::setCursorShape:
             s.cursorShape = r.cx;
             break;
-        case 0x02:
+        case bios::setCursorPosition:
             s.cursorRow = std::clamp<int>(high(r.dx), 0, s.rows - 1);
             s.cursorColumn = std::clamp<int>(low(r.dx), 0, s.columns - 1);
             break;
-        case 0x03:
+        case bios::readCursor:
             r.cx = s.cursorShape;
             r.dx = static_cast<uint16_t>((s.cursorRow << 8) | s.cursorColumn);
             break;
-        case 0x06:
-        case 0x07:
-            scroll(function == 0x06, low(r.ax), high(r.bx), high(r.cx), low(r.cx), high(r.dx),
-                   low(r.dx));
+        case bios::scrollUp:
+        case bios::scrollDown:
+            scroll(function == bios::scrollUp, low(r.ax), high(r.bx), high(r.cx), low(r.cx),
+                   high(r.dx), low(r.dx));
             break;
-        case 0x08: {
+        case bios::readCell: {
             uint16_t cell = s.cells[static_cast<size_t>(s.cursorRow) * s.columns + s.cursorColumn];
             r.ax = cell;
             break;
         }
-        case 0x09: {
+        case bios::writeCell: {
             size_t at = static_cast<size_t>(s.cursorRow) * s.columns + s.cursorColumn;
             uint16_t cell = static_cast<uint16_t>((low(r.bx) << 8) | low(r.ax));
             for (uint16_t n = 0; n < r.cx && at < s.cells.size(); ++n, ++at) s.cells[at] = cell;
             break;
         }
-        case 0x0F:
+        case bios::readVideoState:
             r.ax = static_cast<uint16_t>((std::min(s.columns, 255) << 8) | s.config.mode);
             setHigh(r.bx, 0);
             break;
-        case 0x11:
-            if (low(r.ax) == 0x30) {
+        case bios::characterGenerator:
+            if (low(r.ax) == bios::fontInformation) {
                 r.cx = 16;
                 setLow(r.dx, static_cast<uint8_t>(std::min(s.rows, 256) - 1));
             }
             break;
-        case 0x12:
-            if (low(r.bx) == 0x10 && s.config.egaInformation) {
+        case bios::alternateSelect:
+            if (low(r.bx) == bios::egaInformation && s.config.egaInformation) {
                 setHigh(r.bx, s.config.egaMonitor);
                 setLow(r.bx, s.config.egaMemory);
                 r.cx = s.config.egaSwitches;
             }
             break;
-        case 0x1A:
-            if (low(r.ax) == 0x00 && s.config.displayCombination) {
-                setLow(r.ax, 0x1A);
+        case bios::displayCombination:
+            if (low(r.ax) == bios::readCombination && s.config.displayCombination) {
+                setLow(r.ax, bios::displayCombination);
                 r.bx = s.config.displayCode;
             }
             break;

@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/video_bios.h"
 
 namespace platform::video {
 
 // What the video BIOS answers during detection, and the size of the cells.
 struct Config {
     bool displayCombination = true;
-    uint8_t displayCode = 0x08;
+    uint8_t displayCode = videobios::displayVgaColor;
     bool egaInformation = true;
     uint8_t egaMonitor = 0;
     uint8_t egaMemory = 3;
     uint8_t egaSwitches = 9;
-    uint8_t mode = 3;
+    uint8_t mode = videobios::colorTextMode;
     int columns = 80;
     int rows = 25;
     uint8_t startAttribute = 0x07;
@@ -31,7 +32,7 @@ struct State {
     std::vector<uint16_t> cells;  // rows * columns
     int cursorRow = 0;            // 0-based, as the BIOS counts
     int cursorColumn = 0;
-    uint16_t cursorShape = 0x0607;  // bit 13 hides the cursor
+    uint16_t cursorShape = videobios::startingCursorShape;  // cursorHidden hides it
     long biosCalls = 0;
     bool configured = false;
 };

@@ -137,7 +137,7 @@ int cursorColumn() {
     return video::state().cursorColumn + 1;
 }
 bool cursorVisible() {
-    return (video::state().cursorShape & 0x2000) == 0;
+    return (video::state().cursorShape & videobios::cursorHidden) == 0;
 }
 long biosCalls() {
     return video::state().biosCalls;

@@ -89,8 +89,8 @@ alignas(16) char crashStack[64 * 1024];
 SCREEN* screen = nullptr;
 wchar_t glyphs[256];
 
-enum class ColourMode { full, eight, mono };
-ColourMode colourMode = ColourMode::mono;
+enum class ColorMode { full, eight, mono };
+ColorMode colorMode = ColorMode::mono;
 struct Look {
     attr_t attrs = A_NORMAL;
     short pair = 0;
@@ -286,14 +286,14 @@ void setupGlyphs() {
     }
 }
 
-void setupColours() {
-    const char* noColour = std::getenv("NO_COLOR");
-    colourMode = ColourMode::mono;
-    if ((noColour == nullptr || *noColour == '\0') && has_colors() && start_color() == OK) {
+void setupColors() {
+    const char* noColor = std::getenv("NO_COLOR");
+    colorMode = ColorMode::mono;
+    if ((noColor == nullptr || *noColor == '\0') && has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 257)
-            colourMode = ColourMode::full;
+            colorMode = ColorMode::full;
         else if (COLORS >= 8 && COLOR_PAIRS >= 2)
-            colourMode = ColourMode::eight;
+            colorMode = ColorMode::eight;
     }
     for (Look& look : looks) look = Look();
     for (auto& row : pairs)
@@ -482,7 +482,7 @@ void ensureDisplay() {
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, TRUE);
-    setupColours();
+    setupColors();
     setupGlyphs();
     try {
         resolveModifiedKeys();
@@ -528,15 +528,15 @@ const Look& lookFor(uint8_t attribute) {
     int background = attribute >> 4;
     short pair = -1;
     attr_t attrs = A_NORMAL;
-    if (colourMode == ColourMode::full) {
-        int fg = map::pcToAnsiColour(foreground);
+    if (colorMode == ColorMode::full) {
+        int fg = map::pcToAnsiColor(foreground);
         if (foreground == 0 && background == 0) fg = 8;  // dark grey: black on black stays readable
-        pair = pairFor(fg, map::pcToAnsiColour(background));
-    } else if (colourMode == ColourMode::eight) {
-        int fg = map::pcToAnsiColour(foreground & 7);
+        pair = pairFor(fg, map::pcToAnsiColor(background));
+    } else if (colorMode == ColorMode::eight) {
+        int fg = map::pcToAnsiColor(foreground & 7);
         if (foreground == 0 && background == 0) fg = 7;
         if (foreground & 8) attrs = A_BOLD;
-        pair = pairFor(fg, map::pcToAnsiColour(background & 7));
+        pair = pairFor(fg, map::pcToAnsiColor(background & 7));
     }
     if (pair < 0) {
         // Monochrome, or no colour pair left: the highlight bar and the
@@ -587,7 +587,7 @@ void present() {
             mvwadd_wch(stdscr, r, c, &cell);  // ERR at the last cell, which is written all the same
         }
     }
-    int visible = (s.cursorShape & 0x2000) ? 0 : 1;
+    int visible = (s.cursorShape & videobios::cursorHidden) ? 0 : 1;
     if (s.cursorRow < LINES && s.cursorColumn < COLS) wmove(stdscr, s.cursorRow, s.cursorColumn);
     if (visible != cursorShown) {
         curs_set(visible);

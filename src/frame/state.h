@@ -1,0 +1,16 @@
+// For a caller that runs the program more than once in one process (the
+// tests, the benchmarks, the fuzz targets). The program itself never calls
+// these: what it holds lives until the process ends.
+#pragma once
+
+// Frees what a run holds until its exit: the directory chain, the installed
+// file list, the data stream, the log stream (closed; text it cannot write
+// out is dropped) and the three recall lists; the two list views, which
+// point into the chains, are emptied.
+void releaseProgramState();
+// Puts the globals that a run changes back to what a fresh process has: the
+// status codes, the file locations, the date selection, the search string,
+// the log file name, the list counts, the colours, the colour
+// screen's element, the window rows for 25 screen rows, and the resize and
+// unfinished-index flags. Call it after releaseProgramState.
+void resetProgramState();
