@@ -7,7 +7,6 @@
 #include "frame/program.h"
 #include "frame/status.h"
 #include "listview/listview.h"
-#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -132,7 +131,7 @@ void runDirectoryListScreen() {
                 exitKeepingLog();
                 break;
             case keys::MouseClick:
-                if (clickListRow(&directoryView, platform::mouseRow())) {
+                if (clickListRow(&directoryView, clickedRow())) {
                     openDirectory(asDir(directoryView.current), 0);
                     if (statusCode == 0) {
                         runFileListScreen();
@@ -212,7 +211,7 @@ void runFileListScreen() {
                 at = ListRedraw;
                 break;
             case keys::MouseClick:
-                clickListRow(&fileView, platform::mouseRow());
+                clickListRow(&fileView, clickedRow());
                 break;
             default:
                 break;

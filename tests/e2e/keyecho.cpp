@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
 
     for (;;) {
         uint16_t key = platform::readKeystroke();
-        if (key == platform::keyResize) {
+        if (key == keys::Resize) {
             regs.ax = 0x0F00;
             platform::videoBios(regs);
             columns = regs.ax >> 8;
