@@ -8,6 +8,7 @@
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/textstream.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "platform/platform.h"
@@ -22,14 +23,41 @@ bool indexFileIncomplete = false;
 
 namespace {
 
-bool breakRestoreUnregistered = true;
 // The start-up error report, repeated on standard error after the exit.
 std::string errorReport;
 
+// The file that takes a log's text when neither the log nor standard error
+// can: PELDRA.RES in the log's directory.
+std::string rescueFileBeside(const char* logPath) {
+    std::string path(logPath);
+    size_t cut = path.find_last_of("\\/:");
+    path.erase(cut == std::string::npos ? 0 : cut + 1);
+    return path + "PELDRA.RES";
+}
+
+// The exit's screen: the legend and the last row blank, the cursor at the
+// start of the last row.
+void tidyScreen() {
+    clearWindow(legendWindow);
+    fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
+    setCursor(screenRows, 1);
+    showCursor(true);
+}
+
 // SIGTERM, SIGHUP or a lost terminal: end like F10, and never leave an
-// index file behind that the interrupted build had not finished.
-void terminate() {
+// index file behind that the interrupted build had not finished. A log
+// whose text cannot be written out is not dropped: the text goes to
+// standard error (or the rescue file) after the terminal is restored, and
+// the exit status says that the log is incomplete.
+void endOnSignal() {
     if (indexFileIncomplete) deleteFile(indexFilePath);
+    closeLog();
+    if (logStream) {
+        platform::setExitRescue(logStream->buffer, logStream->end,
+                                rescueFileBeside(logFileName).c_str());
+        tidyScreen();
+        platform::exitProcess(1);
+    }
     exitProgram();
 }
 
@@ -44,11 +72,8 @@ void installCriticalErrorHandler() {
 }
 
 void installBreakHandler() {
-    if (breakRestoreUnregistered) {
-        breakRestoreUnregistered = false;
-        platform::installBreakHandling();
-    }
-    platform::setTerminateHandler(terminate);
+    platform::installBreakHandling();  // once per process: the layer keeps the earlier dispositions
+    platform::setTerminateHandler(endOnSignal);
 }
 
 void initialiseProgram() {
@@ -67,10 +92,7 @@ void initialiseProgram() {
 
 void exitProgram() {
     closeLog();
-    clearWindow(legendWindow);
-    fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
-    setCursor(screenRows, 1);
-    showCursor(true);
+    tidyScreen();
     if (!errorReport.empty()) platform::setExitReport(errorReport.c_str());
     platform::exitProcess(0);
 }
