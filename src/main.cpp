@@ -28,7 +28,8 @@ const char* const usage =
     "ESC goes back; F1 help, F2 select by date, F5 find, F6 next, F7 write to the log,\n"
     "F8 close the log, F9 colours, F10 exit; Ctrl-PgUp/Ctrl-PgDn previous/next\n"
     "directory. Alternatives: Alt-1 ... Alt-9, Alt-0 for F1 ... F10; Alt-PgUp/Alt-PgDn\n"
-    "or Alt-p/Alt-n for Ctrl-PgUp/Ctrl-PgDn. Ctrl-L repaints the screen.\n"
+    "or Alt-p/Alt-n for Ctrl-PgUp/Ctrl-PgDn; Alt-b/Alt-f for Ctrl-Left/Ctrl-Right\n"
+    "(the colour screen's background). Ctrl-L repaints the screen.\n"
     "\n"
     "Exit status: 0 on exit (also after a data or index file error, which is shown),\n"
     "1 for a configuration file error, 2 when the terminal cannot be used.\n";
