@@ -17,7 +17,7 @@ enum class Next { Joined, Wait, Ended };
 
 Next nextByte(const KeyDecoder& d, size_t j, long now) {
     if (j < d.pending.size())
-        return d.arrived[j] - d.arrived[j - 1] <= d.chordNs ? Next::Joined : Next::Ended;
+        return d.arrived[j] - d.arrived[j - 1] < d.chordNs ? Next::Joined : Next::Ended;
     return now - d.arrived[j - 1] < d.chordNs ? Next::Wait : Next::Ended;
 }
 

@@ -39,7 +39,7 @@ struct Sequence {
 };
 
 struct KeyDecoder {
-    // Bytes that arrived this close after the one before belong to it.
+    // Bytes that arrived less than this after the one before belong to it.
     long chordNs = 25'000'000;
     // Bytes 128-255 are UTF-8; else each is a character of its own, with
     // the code point in highBytes (-1: none).
