@@ -375,8 +375,21 @@ void writeRescue() {
     closeHandle(handle);
 }
 
+// Stops reading the terminal, so that what is typed from now on is left to
+// the shell.
+void closeInput() {
+    if (!inputAsync || inputFd < 0) return;
+    sigset_t old = blockInputSignal();
+    fcntl(inputFd, F_SETFL, fcntl(inputFd, F_GETFL) & ~O_ASYNC);
+    close(inputFd);
+    inputFd = -1;
+    inputAsync = false;
+    unblockInputSignal(old);
+}
+
 void runExitList() {
     exitListRan = true;
+    closeInput();
     // What the exit left on the screen reaches the terminal before it is
     // handed back (without an alternate screen, it stays there).
     if (displayActive && !tooSmall) present();
