@@ -1000,7 +1000,10 @@ int keystrokeWaiting() {
     if (displayActive) {
         bool due = pollDue();
         if (due) present();
-        if (due || inputArrived() || resizeSignal || !decoder.pending.empty()) pumpInput();
+        // Without SIGIO the terminal is read here, at every test, so that the
+        // bytes still get arrival times close to the truth.
+        if (due || !inputAsync || inputArrived() || resizeSignal || !decoder.pending.empty())
+            pumpInput();
         checkTerminate();
     }
     return !tooSmall && !queue.empty() ? 1 : 0;
