@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/index.h"
+#include "catalogue/nodes.h"
+#include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
 #include "frame/status.h"
@@ -102,6 +105,13 @@ void appendVisible(char* buffer, size_t capacity, const char* text) {
     }
 }
 
+void tidyExitScreen() {
+    clearWindow(legendWindow);
+    fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
+    setCursor(screenRows, 1);
+    showCursor(true);
+}
+
 void exitProgram(int code) {
     if (screenless) {
         std::fputs(report, stderr);
@@ -109,10 +119,7 @@ void exitProgram(int code) {
         platform::exitProcess(code == exitSuccess ? exitSuccess : scriptErrorStatus);
     }
     closeLog();
-    clearWindow(legendWindow);
-    fillCells(screenRows, 1, savedForeground, savedBackground, screenColumns, ' ');
-    setCursor(screenRows, 1);
-    showCursor(true);
+    tidyExitScreen();
     if (report[0]) platform::setExitReport(report);
     platform::exitProcess(code);
 }
@@ -131,6 +138,12 @@ void fatalFileError(int code, FileErrorKind kind) {
     showFileError(code, kind);
     // A failed build (a data file read, memory) leaves no index file behind.
     if (indexFileIncomplete && kind != IndexWrite) deleteFile(indexFilePath);
+    // Out of memory, the nodes go first: the terminal library needs some to
+    // draw the exit's screen.
+    if (code == status::insufficientMemory) {
+        freeDirectoryChain(&directoryHead);
+        freeFileChain(&fileHead);
+    }
     exitProgram(code == status::canceled ? exitSuccess : exitFailure);
 }
 

@@ -24,6 +24,9 @@ extern bool indexFileIncomplete;
 extern bool screenless;
 extern int scriptErrorStatus;
 
+// The exit's screen: the legend and the last row blank, the cursor shown at
+// the start of the last row.
+void tidyExitScreen();
 // Closes the log, blanks the legend and the bottom row, shows the cursor at
 // the start of the last row and ends with the code. The report of the last
 // start-up failure, if one is pending, follows on standard error.

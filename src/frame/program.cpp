@@ -6,6 +6,7 @@
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/textstream.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "platform/platform.h"
@@ -19,12 +20,31 @@
 
 namespace {
 
-bool breakRestoreUnregistered = true;
+// The file that takes a log's text when neither the log nor standard error
+// can: PELDRA.RES in the log's directory. Built in a buffer of its own, so
+// that it needs no memory at the exit.
+const char* rescueFileBeside(const char* logPath) {
+    static char path[pathCapacity + sizeof "PELDRA.RES"];
+    size_t cut = std::strlen(logPath);
+    while (cut > 0 && !std::strchr("\\/:", logPath[cut - 1])) --cut;
+    std::memcpy(path, logPath, cut);
+    std::strcpy(path + cut, "PELDRA.RES");
+    return path;
+}
 
 // SIGTERM, SIGHUP or a lost terminal: end like F10, and never leave an
-// index file behind that the interrupted build had not finished.
-void terminate() {
+// index file behind that the interrupted build had not finished. A log
+// whose text cannot be written out is not dropped: the text goes to
+// standard error (or the rescue file) after the terminal is restored, and
+// the exit status says that the log is incomplete.
+void endOnSignal() {
     if (indexFileIncomplete) deleteFile(indexFilePath);
+    closeLog();
+    if (logStream) {
+        platform::setExitRescue(logStream->buffer, logStream->end, rescueFileBeside(logFileName));
+        tidyExitScreen();
+        platform::exitProcess(exitFailure);
+    }
     exitProgram();
 }
 
@@ -39,11 +59,8 @@ void installCriticalErrorHandler() {
 }
 
 void installBreakHandler() {
-    if (breakRestoreUnregistered) {
-        breakRestoreUnregistered = false;
-        platform::installBreakHandling();
-    }
-    platform::setTerminateHandler(terminate);
+    platform::installBreakHandling();  // once per process: the layer keeps the earlier dispositions
+    platform::setTerminateHandler(endOnSignal);
 }
 
 void initialiseProgram() {

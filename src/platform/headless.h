@@ -39,6 +39,9 @@ void reset(const Adapter& adapter = Adapter());
 // Queues keystrokes as BIOS AX values (scan << 8 | character). A plain
 // character code below 256 is queued as it is.
 void pushKeys(std::initializer_list<uint16_t> keys);
+// Queues keys::Resize; when the program takes it, video memory has become
+// rows x columns, as the terminal backend does.
+void pushResize(int rows, int columns);
 // Queues each byte of the text as a character keystroke.
 void pushText(const std::string& text);
 size_t keysLeft();
@@ -60,5 +63,8 @@ void setMouse(int row, int column);
 long biosCalls();
 // The text given to setExitReport, if any.
 std::string exitReport();
+// The text and the rescue file's path given to setExitRescue, if any.
+std::string exitRescue();
+std::string exitRescuePath();
 
 }  // namespace platform::headless

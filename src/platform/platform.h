@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/find_record.h"
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -125,16 +126,14 @@ size_t videoMemoryCells();
 // Keyboard BIOS (INT 16h). Before waiting, the screen is brought up to date.
 // Result as AX: scan code in the high byte, character in the low byte.
 uint16_t readKeystroke();
-// 1 when a keystroke is waiting (it stays waiting). Looks at the terminal at
-// most a few times a second; may bring the screen up to date, throttled.
+// 1 when a keystroke is waiting (it stays waiting). May bring the screen up
+// to date, at most a few times a second.
 int keystrokeWaiting();
 
-// Keystrokes of our own, beyond what a PC keyboard gives (character 0, scan
-// codes no PC key has):
-// the terminal changed size; video memory already has the new size.
-constexpr uint16_t keyResize = 0xFE00;
-// a left mouse click; mouseRow() and mouseColumn() tell where (1-based).
-constexpr uint16_t keyMouseClick = 0xFD00;
+// Besides the keys, the keystrokes of our own in keys.h: keys::Resize (the
+// terminal changed size; video memory already has the new size),
+// keys::MouseClick (mouseRow() and mouseColumn() tell where, 1-based) and
+// keys::WheelUp / keys::WheelDown (one step of the mouse wheel).
 int mouseRow();
 int mouseColumn();
 
@@ -152,6 +151,12 @@ void installBreakHandling();
 void setTerminateHandler(void (*handler)());
 // Text to print on standard error once the terminal has been restored at exit.
 void setExitReport(const char* text);
+// Text that could not be written where it belonged (a log at a terminating
+// signal): written on standard error (carriage returns dropped) once the
+// terminal has been restored; when standard error cannot take it all (the
+// terminal is gone), appended as it stands to the file at rescuePath (a DOS
+// path; none when null or empty).
+void setExitRescue(const char* text, size_t length, const char* rescuePath);
 // Ends the process with the code; the exit list restores the terminal.
 [[noreturn]] void exitProcess(int code);
 // Reads the environment (null when unset).

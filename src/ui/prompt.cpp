@@ -11,10 +11,16 @@
 namespace {
 
 constexpr int recallLimit = 20;
+constexpr int textLimit = 81;  // the most characters a field holds
+const char* const promptLegend = "ESC-Cancel  \x18\x19-Recall";
+const char* const questionLegend = "ESC-Cancel";
 
-// After a resize: what was on the screen sits in the wrong rows now.
-void clearTerminalBehindPrompt(const ScreenWindow& window) {
+// After a resize: what was on the screen sits in the wrong rows now. The
+// question's legend is drawn again on the new legend row; the screen
+// behind is drawn again when the command is over.
+void clearTerminalBehindPrompt(const ScreenWindow& window, const char* legend) {
     clearScreen(window.foreground, window.background);
+    if (legend) showLegend(legend);
 }
 
 // Keeps an accepted entry: not again when it equals the newest one; the
@@ -33,137 +39,174 @@ void rememberEntry(Node** position, const char* text) {
     }
 }
 
-}  // namespace
+// One text prompt while it is edited.
+struct LineEditor {
+    const ScreenWindow* window;
+    const char* prompt;
+    int promptLength;
+    const char* legend;       // drawn again after a resize; null: none
+    const char* defaultText;  // what Ins brings back; null: none
+    size_t resultSize;
+    Node* position;  // the recalled entry; null without a recall list
+    char text[textLimit + 1];
+    int length;
+    int cursor;
+    int capacity;
+    const char* pending;  // loaded into the field after the current key
+};
 
-int editLine(const ScreenWindow& window, const char* prompt, Node** recall, const char* defaultText,
-             char* result, size_t resultSize) {
-    if (recall && !*recall) addStringNode(recall, "", After);
-    Node* position = recall && *recall ? lastNode(*recall) : nullptr;
-    char text[82] = "";
-    int length = 0;
-    int cursor = 0;
-    const char* pending = nullptr;
-    int promptLength = static_cast<int>(std::strlen(prompt));
-    int capacity = screenColumns - promptLength - 1;
-    if (static_cast<int>(resultSize) - 1 < capacity) capacity = static_cast<int>(resultSize) - 1;
-    capacity = std::clamp(capacity, 0, 81);
+// The most characters the field takes on the screen as it is now.
+int fieldCapacity(const LineEditor& e) {
+    int capacity = screenColumns - e.promptLength - 1;
+    if (static_cast<int>(e.resultSize) - 1 < capacity)
+        capacity = static_cast<int>(e.resultSize) - 1;
+    return std::clamp(capacity, 0, textLimit);
+}
+
+void drawField(const LineEditor& e) {
+    windowPrintf(*e.window, 1, 1, "%s%-*s", e.prompt, e.capacity, e.text);
+    setCursor(e.window->row,
+              std::min(e.promptLength + 1 + e.cursor, static_cast<int>(screenColumns)));
+}
+
+void insertCharacter(LineEditor& e, char c) {
+    if (e.length >= e.capacity) return;
+    std::memmove(e.text + e.cursor + 1, e.text + e.cursor,
+                 static_cast<size_t>(e.length - e.cursor + 1));
+    e.text[e.cursor++] = c;
+    ++e.length;
+}
+
+void deleteBeforeCursor(LineEditor& e) {
+    if (e.cursor == 0) return;
+    std::memmove(e.text + e.cursor - 1, e.text + e.cursor,
+                 static_cast<size_t>(e.length - e.cursor + 1));
+    --e.cursor;
+    --e.length;
+}
+
+void emptyField(LineEditor& e) {
+    e.text[0] = 0;
+    e.length = e.cursor = 0;
+}
+
+void recall(LineEditor& e, Node* to) {
+    if (!to) return;
+    e.position = to;
+    e.pending = to->text;
+}
+
+void loadPending(LineEditor& e) {
+    if (!e.pending) return;
+    e.length = static_cast<int>(std::min(std::strlen(e.pending), static_cast<size_t>(e.capacity)));
+    std::memcpy(e.text, e.pending, static_cast<size_t>(e.length));
+    e.text[e.length] = 0;
+    e.cursor = e.length;
+    e.pending = nullptr;
+}
+
+// The field on the new screen: its width follows the columns; its text is
+// kept whole (what no longer fits is cut from the view, not from the text).
+void refitAfterResize(LineEditor& e) {
+    e.capacity = fieldCapacity(e);
+    clearTerminalBehindPrompt(*e.window, e.legend);
+}
+
+// Acts on one key; true when it ends the editing (*accepted says how).
+bool editKey(LineEditor& e, Key key, int* accepted) {
+    switch (key) {
+        case keys::Backspace:
+            deleteBeforeCursor(e);
+            return false;
+        case keys::Enter:
+            if (e.position && e.length > 0) rememberEntry(&e.position, e.text);
+            *accepted = 1;
+            return true;
+        case keys::CtrlU:
+            emptyField(e);
+            return false;
+        case keys::Esc:
+            emptyField(e);
+            *accepted = 0;
+            return true;
+        case keys::Home:
+            e.cursor = 0;
+            return false;
+        case keys::End:
+            e.cursor = e.length;
+            return false;
+        case keys::Left:
+            if (e.cursor > 0) --e.cursor;
+            return false;
+        case keys::Right:
+            if (e.cursor < e.length) ++e.cursor;
+            return false;
+        case keys::Up:
+            if (e.position) recall(e, e.position->prev);
+            return false;
+        case keys::Down:
+            if (e.position) recall(e, e.position->next);
+            return false;
+        case keys::Ins:
+            if (e.defaultText && e.defaultText[0]) e.pending = e.defaultText;
+            return false;
+        case keys::Resize:
+            refitAfterResize(e);
+            return false;
+        default:
+            if (key >= 1 && key <= 254) insertCharacter(e, static_cast<char>(key));
+            return false;
+    }
+}
+
+int runLineEditor(const ScreenWindow& window, const char* prompt, const char* legend,
+                  Node** recallList, const char* defaultText, char* result, size_t resultSize) {
+    if (recallList && !*recallList) addStringNode(recallList, "", After);
+    LineEditor e{};
+    e.window = &window;
+    e.prompt = prompt;
+    e.promptLength = static_cast<int>(std::strlen(prompt));
+    e.legend = legend;
+    e.defaultText = defaultText;
+    e.resultSize = resultSize;
+    e.position = recallList && *recallList ? lastNode(*recallList) : nullptr;
+    e.capacity = fieldCapacity(e);
     int wasVisible = isCursorVisible();
     showCursor(false);
     clearWindow(window);
     int accepted = 0;
     for (;;) {
-        windowPrintf(window, 1, 1, "%s%-*s", prompt, capacity, text);
-        setCursor(window.row, promptLength + 1 + cursor);
+        drawField(e);
         showCursor(true);
-        Key key = readKey();
+        Key key = readTypedKey();
         showCursor(false);
-        bool done = false;
-        switch (key) {
-            case keys::Backspace:
-                if (cursor > 0) {
-                    std::memmove(text + cursor - 1, text + cursor,
-                                 static_cast<size_t>(length - cursor + 1));
-                    --cursor;
-                    --length;
-                }
-                break;
-            case keys::Enter:
-                if (position && length > 0) rememberEntry(&position, text);
-                accepted = 1;
-                done = true;
-                break;
-            case keys::CtrlU:
-                text[0] = 0;
-                cursor = length = 0;
-                break;
-            case keys::Esc:
-                text[0] = 0;
-                length = cursor = 0;
-                done = true;
-                break;
-            case keys::Home:
-                cursor = 0;
-                break;
-            case keys::End:
-                cursor = length;
-                break;
-            case keys::Left:
-                if (cursor > 0) --cursor;
-                break;
-            case keys::Right:
-                if (cursor < length) ++cursor;
-                break;
-            case keys::Up:
-                if (position && position->prev) {
-                    position = position->prev;
-                    pending = position->text;
-                }
-                break;
-            case keys::Down:
-                if (position && position->next) {
-                    position = position->next;
-                    pending = position->text;
-                }
-                break;
-            case keys::Ins:
-                if (defaultText && defaultText[0]) pending = defaultText;
-                break;
-            case keys::Resize:
-                // The windows were fitted to the new size; the question moves
-                // to the new last row with its text, and the screen behind it
-                // is drawn again when the command is over.
-                clearTerminalBehindPrompt(window);
-                break;
-            default:
-                if (key >= 1 && key <= 254 && length < capacity) {
-                    std::memmove(text + cursor + 1, text + cursor,
-                                 static_cast<size_t>(length - cursor + 1));
-                    text[cursor++] = static_cast<char>(key);
-                    ++length;
-                }
-                break;
-        }
-        if (done) break;
-        if (pending) {
-            length =
-                static_cast<int>(std::min(std::strlen(pending), static_cast<size_t>(capacity)));
-            std::memcpy(text, pending, static_cast<size_t>(length));
-            text[length] = 0;
-            cursor = length;
-            pending = nullptr;
-        }
+        if (editKey(e, key, &accepted)) break;
+        loadPending(e);
     }
-    if (recall && position) *recall = position;
+    if (recallList && e.position) *recallList = e.position;
     clearWindow(window);
     showCursor(wasVisible != 0);
     if (resultSize > 0) {
-        size_t n = std::min(static_cast<size_t>(length), resultSize - 1);
-        std::memcpy(result, text, n);
+        size_t n = std::min(static_cast<size_t>(e.length), resultSize - 1);
+        std::memcpy(result, e.text, n);
         result[n] = 0;
     }
     return accepted;
 }
 
-int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
-                  bool refuseEmpty) {
-    showLegend("ESC-Cancel  \x18\x19-Recall");
-    int accepted = editLine(messageWindow, prompt, recall, nullptr, result, resultSize);
-    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = 3000;
-    return accepted;
-}
-
-int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer) {
+int askQuestion(const ScreenWindow& window, const char* question, const char* legend, int* answer) {
+    int column = static_cast<int>(std::strlen(question)) + 1;
     clearWindow(window);
     windowWrite(window, 1, 1, question);
-    setCursor(window.row, static_cast<int>(std::strlen(question)) + 1);
+    setCursor(window.row, column);
     int wasVisible = isCursorVisible();
     showCursor(true);
-    Key key = readKey();
+    Key key = readTypedKey();
     while (key == keys::Resize) {  // not an answer: ask again on the new last row
-        clearTerminalBehindPrompt(window);
+        clearTerminalBehindPrompt(window, legend);
         windowWrite(window, 1, 1, question);
-        setCursor(window.row, static_cast<int>(std::strlen(question)) + 1);
-        key = readKey();
+        setCursor(window.row, column);
+        key = readTypedKey();
     }
     showCursor(wasVisible != 0);
     clearWindow(window);
@@ -178,9 +221,29 @@ int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer)
     return 0;
 }
 
+}  // namespace
+
+int editLine(const ScreenWindow& window, const char* prompt, Node** recall, const char* defaultText,
+             char* result, size_t resultSize) {
+    return runLineEditor(window, prompt, nullptr, recall, defaultText, result, resultSize);
+}
+
+int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
+                  bool refuseEmpty) {
+    showLegend(promptLegend);
+    int accepted =
+        runLineEditor(messageWindow, prompt, promptLegend, recall, nullptr, result, resultSize);
+    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = 3000;
+    return accepted;
+}
+
+int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer) {
+    return askQuestion(window, question, nullptr, answer);
+}
+
 int askYesNo(const char* question) {
-    showLegend("ESC-Cancel");
+    showLegend(questionLegend);
     int answer = 0;
-    if (!yesNoQuestion(messageWindow, question, &answer)) statusCode = 3000;
+    if (!askQuestion(messageWindow, question, questionLegend, &answer)) statusCode = 3000;
     return answer;
 }

@@ -8,7 +8,6 @@
 #include "frame/status.h"
 #include "frame/title.h"
 #include "listview/listview.h"
-#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -155,7 +154,7 @@ Redraw directoryCommand(Key key) {
             exitKeepingLog();
             return StatusAndKey;
         case keys::MouseClick:
-            if (!clickListRow(&directoryView, platform::mouseRow())) return StatusAndKey;
+            if (!clickListRow(&directoryView, clickedRow())) return StatusAndKey;
             openDirectory(asDir(directoryView.current), 0);
             return showFiles();
         default:
@@ -202,7 +201,7 @@ Redraw fileCommand(Key key) {
             openPreviousDirectory();
             return ListRedraw;
         case keys::MouseClick:
-            clickListRow(&fileView, platform::mouseRow());
+            clickListRow(&fileView, clickedRow());
             return StatusAndKey;
         default:
             return StatusAndKey;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
     for (;;) {
         uint16_t key = platform::readKeystroke();
-        if (key == platform::keyResize) {
+        if (key == keys::Resize) {
             regs.ax = videobios::pack(videobios::readVideoState, 0);
             platform::videoBios(regs);
             columns = regs.ax >> 8;

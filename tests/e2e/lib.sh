@@ -180,3 +180,10 @@ highlight_has() { highlighted | grep -qF -- "$1"; }
 
 # crlf TEXT...: prints each argument as one catalogue line ended by CR LF.
 crlf() { printf '%s\r\n' "$@"; }
+
+# expect_modes_off: the program left neither the alternate screen nor a
+# mouse mode on in the pane.
+expect_modes_off() {
+    [ "$(tm display -p '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+    [ "$(tm display -p '#{mouse_any_flag}')" = 0 ] || fail "a mouse mode is still on"
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Key decoding in a real terminal: peldra_keyecho runs in tmux, keys are sent
-# with send-keys and the BIOS codes it writes are checked, once with tmux's
-# own TERM and once with xterm-256color (whose description names the Ctrl
-# keys itself). The pane's terminal modes must be the same after the run.
+# with send-keys and the BIOS codes it writes are checked (the Alt
+# alternatives, ESC and a key typed apart, sequences that give no key), once
+# with tmux's own TERM and once with xterm-256color (whose description names
+# the Ctrl keys itself). The pane's terminal modes must be the same after.
 #
 # Arguments: the built peldra binary (peldra_keyecho is beside it), the
 # source directory.
@@ -55,8 +56,8 @@ wait_for() {
 lines_in() { [ -f "$work/codes" ] && [ "$(wc -l <"$work/codes")" -ge "$1" ]; }
 pane_shows() { tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q "$1"; }
 
-keys=(F1 C-NPage C-Left BSpace Escape Enter M-1 M-0)
-expected=(3b00 7600 7300 0008 001b 000d 3b00 4400)
+keys=(F1 C-NPage C-Left BSpace Escape Enter M-1 M-0 M-b M-f M-PPage M-n)
+expected=(3b00 7600 7300 0008 001b 000d 3b00 4400 7300 7400 8400 7600)
 
 run_variant() {
     variant="$1"
@@ -80,6 +81,15 @@ EOF
         tmux -L "$socket" send-keys "${keys[$i]}"
         wait_for lines_in $((i + 1)) || fail "no code for ${keys[$i]}"
     done
+    # Keys typed apart stay apart; sequences and Alt keys without a meaning
+    # give nothing at all.
+    local n=${#keys[@]}
+    tmux -L "$socket" send-keys Escape
+    sleep 0.2
+    tmux -L "$socket" send-keys 1
+    wait_for lines_in $((n + 2)) || fail "no codes for ESC and 1 typed apart"
+    tmux -L "$socket" send-keys S-Up M-x C-F5 z
+    wait_for lines_in $((n + 3)) || fail "no code for z"
     tmux -L "$socket" send-keys q
     wait_for test -f "$work/after" || fail "the key echo program did not end on q"
 
@@ -89,7 +99,11 @@ EOF
         [ "${got[$i]}" = "${expected[$i]}" ] ||
             fail "${keys[$i]} gave ${got[$i]}, expected ${expected[$i]}"
     done
-    [ "${got[${#keys[@]}]:-}" = "0071" ] || fail "q gave ${got[${#keys[@]}]:-nothing}"
+    [ "${got[n]:-} ${got[n + 1]:-}" = "001b 0031" ] ||
+        fail "ESC and 1 typed apart gave '${got[n]:-} ${got[n + 1]:-}', expected 001b 0031"
+    [ "${got[n + 2]:-}" = "007a" ] ||
+        fail "Shift-Up, Alt-x, Ctrl-F5 and z gave ${got[n + 2]:-nothing} first, expected z (007a)"
+    [ "${got[n + 3]:-}" = "0071" ] || fail "q gave ${got[n + 3]:-nothing}"
     [ "$(cat "$work/status")" = "0" ] || fail "exit status $(cat "$work/status"): $(cat "$work/stderr")"
     cmp -s "$work/before" "$work/after" ||
         fail "terminal modes changed: $(cat "$work/before") -> $(cat "$work/after")"

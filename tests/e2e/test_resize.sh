@@ -2,7 +2,8 @@
 # A terminal that changes size while the program runs: both list screens and
 # help follow the new size (legend on the last row but one, messages on the
 # last), the highlighted entry stays in view, a terminal below 80x24 shows a
-# notice until it is large enough again. Also the mouse: wheel and clicks,
+# notice until it is large enough again; a pending message and an open
+# prompt survive a resize. Also the mouse: wheel and clicks,
 # sent as the bytes a terminal sends in the mouse mode the program asked for.
 set -u
 . "$(dirname "$0")/lib.sh" test_resize "$@"
@@ -124,6 +125,63 @@ expect_row 1 "Current: 1"
 mouse 0 10 8
 expect_highlight "FILE06.ZIP"
 ok "mouse: clicks highlight and open, the wheel moves by three"
+
+step "a message survives a resize"
+keys Escape
+expect_row 2 "Directory name"
+keys F6
+expect_row 25 "Search string not defined"
+resize 100 40
+expect_row 40 "Search string not defined"
+expect_row 39 "F10-Exit"
+resize 80 25
+expect_row 25 "Search string not defined"
+keys Down
+wait_gone "Search string not defined" 5 || fail "the message stays after the next key"
+ok "a pending message stays through resizes until the next key"
+
+step "a prompt open during a resize"
+resize 100 30
+keys Enter
+expect_row 2 "File name"
+keys F7
+expect_row 30 "Output log file name: "
+long="$(printf 'p%.0s' $(seq 70))"
+type_text "$long"
+expect_row 30 "Output log file name: $long"
+resize 80 25
+# The field follows the width; the text is kept (shown as far as it fits),
+# the legend is back, and typing past the new width is refused.
+expect_row 25 "Output log file name: ${long:0:58}"
+expect_row 24 "ESC-Cancel"
+type_text zzz
+sleep 0.3
+row_has 25 "z" && fail "typing ran past the field after narrowing: '$(row 25)'"
+keys C-u
+expect_row 25 "Output log file name:"
+type_text "$(printf 'q%.0s' $(seq 60))"
+expect_row 25 "Output log file name: $(printf 'q%.0s' $(seq 57))"
+[ "$(row 25 | tr -cd q | wc -c)" -eq 57 ] || fail "the field holds $(row 25 | tr -cd q | wc -c) characters on 80 columns, expected 57"
+keys Escape
+expect_row 25 "Command canceled"
+# The mouse in a prompt: the wheel recalls nothing, a click ends nothing.
+keys F2
+expect_row 25 "Exclude files older than date: "
+type_text 93
+keys Enter
+expect_row 1 "Select: 93"
+keys F2
+expect_row 25 "Exclude files older than date: "
+type_text 9
+expect_row 25 "Exclude files older than date: 9"
+mouse 64 10 10
+mouse 0 10 10
+mouse 65 10 10
+sleep 0.3
+expect_row 25 "Exclude files older than date: 9 "
+keys Enter
+expect_row 1 "Select: 9 "
+ok "a resize refits an open prompt's field, keeps its text and redraws its legend; no mouse in prompts"
 
 step "F10"
 keys F10

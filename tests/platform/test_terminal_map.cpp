@@ -6,8 +6,6 @@
 #include "platform/common/terminal_map.h"
 
 namespace map = platform::termmap;
-namespace key = platform::termmap::curses;
-namespace bios = platform::termmap::bios;
 
 namespace {
 
@@ -79,87 +77,58 @@ TEST(Colors, PcOrderBecomesAnsiOrder) {
     for (int pc = 0; pc < 16; ++pc) EXPECT_EQ(map::pcToAnsiColor(pc), ansi[pc]) << "colour " << pc;
 }
 
-// --- Keys -------------------------------------------------------------------
+// --- Colour paths ------------------------------------------------------------
 
-constexpr int ctrlLeftCode = 0x230;    // as the terminal description numbers them
-constexpr int altPageUpCode = 0x6001;  // a code of the backend's own
-const map::ResolvedKey resolved[] = {
-    {ctrlLeftCode, bios::ctrlLeft},
-    {altPageUpCode, bios::ctrlPageUp},
-};
-
-struct KeyCase {
-    const char* name;
-    bool function;
-    uint32_t code;
-    bool alt;
-    int expected;
-};
-
-TEST(Keys, DecodeTable) {
-    const KeyCase cases[] = {
-        {"letter", false, 'a', false, 0x0061},
-        {"q", false, 'q', false, 0x0071},
-        {"space", false, ' ', false, 0x0020},
-        {"tilde", false, '~', false, 0x007E},
-        {"CR", false, '\r', false, 0x000D},
-        {"LF", false, '\n', false, 0x000D},
-        {"KEY_ENTER", true, key::keyEnter, false, 0x000D},
-        {"DEL", false, 0x7F, false, 0x0008},
-        {"Ctrl-H", false, 0x08, false, 0x0008},
-        {"KEY_BACKSPACE", true, key::keyBackspace, false, 0x0008},
-        {"Tab", false, '\t', false, 0x0009},
-        {"Ctrl-A", false, 0x01, false, 0x0001},
-        {"Ctrl-U", false, 0x15, false, 0x0015},
-        {"Ctrl-Z", false, 0x1A, false, 0x001A},
-        {"Ctrl-L repaints", false, 0x0C, false, map::repaintKey},
-        {"ESC", false, 0x1B, false, 0x001B},
-        {"F1", true, key::keyF0 + 1, false, 0x3B00},
-        {"F5", true, key::keyF0 + 5, false, 0x3F00},
-        {"F10", true, key::keyF0 + 10, false, 0x4400},
-        {"F11", true, key::keyF0 + 11, false, 0x8500},
-        {"F12", true, key::keyF0 + 12, false, 0x8600},
-        {"F13 has no keystroke", true, key::keyF0 + 13, false, map::noKey},
-        {"Home", true, key::keyHome, false, 0x4700},
-        {"keypad Home", true, key::keyA1, false, 0x4700},
-        {"Up", true, key::keyUp, false, 0x4800},
-        {"PgUp", true, key::keyPreviousPage, false, 0x4900},
-        {"Left", true, key::keyLeft, false, 0x4B00},
-        {"Right", true, key::keyRight, false, 0x4D00},
-        {"End", true, key::keyEnd, false, 0x4F00},
-        {"Down", true, key::keyDown, false, 0x5000},
-        {"PgDn", true, key::keyNextPage, false, 0x5100},
-        {"keypad PgDn", true, key::keyC3, false, 0x5100},
-        {"Insert", true, key::keyInsert, false, 0x5200},
-        {"Delete", true, key::keyDelete, false, 0x5300},
-        {"Shift-Tab", true, key::keyBackTab, false, 0x0F00},
-        {"resolved Ctrl-Left", true, ctrlLeftCode, false, 0x7300},
-        {"resolved Alt-PgUp", true, altPageUpCode, false, 0x8400},
-        {"unresolved extended key", true, 0x231, false, map::noKey},
-        {"typed e acute", false, 0xE9, false, 0x82},
-        {"typed box line", false, 0x2502, false, 0xB3},
-        {"typed smiley is no Ctrl-A", false, 0x263A, false, map::noKey},
-        {"typed euro", false, 0x20AC, false, map::noKey},
-        {"character code that is a key code's number", false, key::keyF0 + 1, false, map::noKey},
-        {"Alt-1", false, '1', true, 0x3B00},
-        {"Alt-9", false, '9', true, 0x4300},
-        {"Alt-0", false, '0', true, 0x4400},
-        {"Alt-n", false, 'n', true, 0x7600},
-        {"Alt-p", false, 'p', true, 0x8400},
-        {"ESC PgDn", true, key::keyNextPage, true, 0x7600},
-        {"ESC PgUp", true, key::keyPreviousPage, true, 0x8400},
-        {"Alt-x has none", false, 'x', true, map::noKey},
-        {"ESC ESC has none", false, 0x1B, true, map::noKey},
-        {"Alt-F1 has none", true, key::keyF0 + 1, true, map::noKey},
-    };
-    for (const KeyCase& c : cases)
-        EXPECT_EQ(map::decodeKey(c.function, c.code, c.alt, resolved), c.expected) << c.name;
+// The attributes of a screen with this many distinct combinations of
+// foreground and background: attributes 1 to n (only 0 and 8 share one).
+std::array<bool, 256> screenWith(int combinations) {
+    std::array<bool, 256> used{};
+    for (int a = 1; a <= combinations; ++a) used[a] = true;
+    return used;
 }
 
-TEST(Keys, AltAlternativesLeaveThePlainKeysAlone) {
-    for (uint32_t c : {uint32_t('1'), uint32_t('0'), uint32_t('n'), uint32_t('p')})
-        EXPECT_EQ(map::decodeKey(false, c, false, resolved), static_cast<int>(c));
-    EXPECT_EQ(map::decodeKey(true, key::keyNextPage, false, resolved), 0x5100);
+TEST(Colours, PathForTheCombinationsOnScreen) {
+    struct Case {
+        const char* name;
+        int colours, pairs, combinations;
+        map::ColorPath path;
+    };
+    const Case cases[] = {
+        {"256 colours", 256, 65536, 12, map::ColorPath::Full},
+        {"16 colours, 256 pairs", 16, 256, 12, map::ColorPath::Full},
+        {"16 colours, all 255 pairs used", 16, 256, 255, map::ColorPath::Full},
+        {"16 colours, 255 pairs, 255 on screen", 16, 255, 255, map::ColorPath::Eight},
+        {"16 colours, 8 pairs, 7 on screen", 16, 8, 7, map::ColorPath::Full},
+        {"16 colours, 8 pairs, 8 on screen", 16, 8, 8, map::ColorPath::Eight},
+        {"8 colours", 8, 64, 12, map::ColorPath::Eight},
+        {"no colours", 0, 0, 12, map::ColorPath::Mono},
+        {"colours without pairs", 8, 1, 1, map::ColorPath::Mono},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map::chooseColorPath(c.colours, c.pairs, screenWith(c.combinations)), c.path)
+            << c.name;
+}
+
+TEST(Colours, CellColorsOnEachPath) {
+    struct Case {
+        uint8_t attribute;
+        map::ColorPath path;
+        map::CellColors colours;
+    };
+    const Case cases[] = {
+        {0x1F, map::ColorPath::Full, {15, 4, false}},  // bright white on blue
+        {0x1F, map::ColorPath::Eight, {7, 4, true}},   // grey and bold
+        {0x30, map::ColorPath::Full, {0, 6, false}},   // black on cyan
+        {0x00, map::ColorPath::Full, {8, 0, false}},   // black on black: dark grey
+        {0x00, map::ColorPath::Eight, {7, 0, false}},
+        {0xCE, map::ColorPath::Eight, {3, 1, true}},  // yellow on bright red: red background
+    };
+    for (const Case& c : cases) {
+        map::CellColors got = map::cellColors(c.attribute, c.path);
+        EXPECT_EQ(got.foreground, c.colours.foreground) << int(c.attribute);
+        EXPECT_EQ(got.background, c.colours.background) << int(c.attribute);
+        EXPECT_EQ(got.bold, c.colours.bold) << int(c.attribute);
+    }
 }
 
 }  // namespace

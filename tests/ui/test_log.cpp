@@ -196,4 +196,41 @@ TEST_F(OutputLog, F10StaysAgainForALaterLogThatCannotBeWrittenOut) {
     EXPECT_EQ(dir.read("OUT.LOG"), oneRecord + "ALPHA\r\n" + two + "\r\n\r\n");
 }
 
+// SIGTERM or SIGHUP ends the program like F10; a log the disk will not take
+// is not dropped: its text is handed to the exit (for standard error, or
+// the rescue file beside the log) and the exit status is 1.
+TEST_F(OutputLog, TerminateWritesTheLogOrRescuesItsText) {
+    struct Case {
+        const char* name;
+        bool diskFull;
+        int exitCode;
+        std::string inLog, rescued;
+    } cases[] = {
+        {"log written", false, 0, oneRecord, ""},
+        {"log cannot be written", true, 1, "", oneRecord},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(logPath);
+        headless::reset();
+        openAndWrite();
+        ASSERT_EQ(run(), waitedForKey) << c.name;
+        if (c.diskFull) faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
+        headless::raiseTerminate();
+        keys({keys::Down});
+        EXPECT_EQ(resumeFileList(), c.exitCode) << c.name;
+        faults::clear();
+        EXPECT_EQ(dir.read("OUT.LOG"), c.inLog) << c.name;
+        EXPECT_EQ(headless::exitRescue(), c.rescued) << c.name;
+        if (c.diskFull) {
+            std::string expected(logFileName);
+            expected.replace(expected.size() - std::string("OUT.LOG").size(), std::string::npos,
+                             "PELDRA.RES");
+            EXPECT_EQ(headless::exitRescuePath(), expected) << c.name;
+            // The exit's screen: legend and last row blank.
+            EXPECT_EQ(scenario::trimmed(24), "") << c.name;
+            EXPECT_EQ(scenario::trimmed(25), "") << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -517,6 +517,66 @@ TEST_F(ListScreens, ResizeDuringAPromptKeepsItsTextAndRedrawsAfter) {
     EXPECT_EQ(trimmed(30), "");
 }
 
+TEST_F(ListScreens, ResizeKeepsAPendingMessageUntilTheNextKey) {
+    writeCatalogue(line("OLD", "A.ZIP", "1", "B", "910101", "a"));
+    platform::video::resize(30, 80);
+    keys({keys::F6, keys::Resize});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(messageWindow.row, 30);
+    EXPECT_EQ(trimmed(30), "Search string not defined");
+    EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
+    keys({keys::Down});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    EXPECT_EQ(trimmed(30), "");
+    EXPECT_EQ(statusCode, 0);
+}
+
+TEST_F(ListScreens, ResizeRefitsAnOpenPromptAndItsLegend) {
+    writeCatalogue(line("OLD", "A.ZIP", "1", "B", "910101", "a"));
+    const std::string prompt = "Output log file name: ";
+    const std::string legend = "  ESC-Cancel  \x18\x19-Recall";
+    struct Case {
+        const char* name;
+        int before;          // characters typed at 100 columns
+        int after;           // typed once the terminal is 80 columns wide
+        size_t fieldLength;  // what the field shows on 80 columns
+    } cases[] = {
+        // 77 characters fit at 100 columns, 57 at 80: further typing is refused.
+        {"short text, then typing past the new width", 10, 60, 57},
+        // A text longer than the new field is kept whole; the view is cut.
+        {"text longer than the new field", 70, 5, 80 - prompt.size()},
+    };
+    for (const Case& c : cases) {
+        release();
+        platform::headless::Adapter wide;
+        wide.columns = 100;
+        headless::reset(wide);
+        keys({keys::Enter, keys::F7});
+        type(std::string(static_cast<size_t>(c.before), 'a'));
+        headless::pushResize(25, 80);
+        type(std::string(static_cast<size_t>(c.after), 'b'));
+        ASSERT_EQ(run(), waitedForKey) << c.name;  // in the prompt, waiting for a key
+        std::string field = headless::rowText(25).substr(prompt.size());
+        EXPECT_EQ(headless::rowText(25).substr(0, prompt.size()), prompt) << c.name;
+        EXPECT_EQ(rtrim(field).size(), c.fieldLength) << c.name;
+        EXPECT_EQ(trimmed(24), legend) << c.name;
+    }
+}
+
+TEST_F(ListScreens, TheMouseIsIgnoredInPrompts) {
+    writeCatalogue(line("OLD", "A.ZIP", "1", "B", "910101", "a") +
+                   line("NEW", "B.ZIP", "1", "B", "930101", "b"));
+    // "93" is in the date prompt's recall list; a wheel step in the prompt
+    // must not bring it back, nor a click end the prompt.
+    keys({keys::F2});
+    type("93");
+    keys({keys::Enter, keys::F2});
+    type("9");
+    keys({keys::WheelUp, keys::MouseClick, keys::WheelDown, keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 2, 1, "9"));
+}
+
 TEST_F(ListScreens, MouseClicksOnTheLists) {
     struct Case {
         const char* name;
@@ -535,6 +595,7 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
          3},
         {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
         {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
+        {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine("PELDRA 2.2", 3, 3), 5},
         {"OnTheFileList",
          4,
          {keys::Enter, keys::MouseClick, keys::MouseClick},

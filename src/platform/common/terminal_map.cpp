@@ -93,88 +93,30 @@ int pcToAnsiColor(int pcColor) {
     return ansi[pcColor & 7] | (pcColor & 8);
 }
 
-int decodeKey(bool functionKey, uint32_t code, bool alt, std::span<const ResolvedKey> resolved) {
-    namespace k = curses;
-    if (alt) {
-        if (functionKey) {
-            if (code == k::keyNextPage) return bios::ctrlPageDown;
-            if (code == k::keyPreviousPage) return bios::ctrlPageUp;
-            return noKey;
-        }
-        if (code >= '1' && code <= '9') return bios::f1 + static_cast<int>(code - '1') * 0x100;
-        if (code == '0') return bios::f10;
-        if (code == 'n' || code == 'N') return bios::ctrlPageDown;
-        if (code == 'p' || code == 'P') return bios::ctrlPageUp;
-        return noKey;
+CellColors cellColors(uint8_t attribute, ColorPath path) {
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4;
+    if (path == ColorPath::Full) {
+        int fg = foreground == 0 && background == 0 ? 8 : pcToAnsiColor(foreground);
+        return {fg, pcToAnsiColor(background), false};
     }
+    int fg = foreground == 0 && background == 0 ? 7 : pcToAnsiColor(foreground & 7);
+    return {fg, pcToAnsiColor(background & 7), (foreground & 8) != 0};
+}
 
-    if (!functionKey) {
-        switch (code) {
-            case '\r':
-            case '\n':
-                return 0x000D;
-            case 0x7F:
-            case 0x08:
-                return 0x0008;
-            case 0x0C:
-                return repaintKey;
-            case 0x00:
-                return bios::ctrlSpace;
-            default:
-                break;
-        }
-        if (code < 0x7F) return static_cast<int>(code);
-        int byte = unicodeToCp437(static_cast<char32_t>(code));
-        return byte >= 0x80 ? byte : noKey;
+ColorPath chooseColorPath(int colours, int pairs, const std::array<bool, 256>& used) {
+    if (colours < 8 || pairs < 2) return ColorPath::Mono;
+    if (colours < 16) return ColorPath::Eight;
+    std::array<bool, 256> pair{};
+    int needed = 0;
+    for (int a = 0; a < 256; ++a) {
+        if (!used[a]) continue;
+        CellColors c = cellColors(static_cast<uint8_t>(a), ColorPath::Full);
+        bool& seen = pair[c.foreground * 16 + c.background];
+        if (!seen) ++needed;
+        seen = true;
     }
-
-    if (code >= static_cast<uint32_t>(k::keyMax)) {
-        for (const ResolvedKey& key : resolved)
-            if (static_cast<uint32_t>(key.code) == code) return key.keystroke;
-        return noKey;
-    }
-    int key = static_cast<int>(code);
-    if (key > k::keyF0 && key <= k::keyF0 + 10) return bios::f1 + (key - k::keyF0 - 1) * 0x100;
-    if (key == k::keyF0 + 11) return bios::f11;
-    if (key == k::keyF0 + 12) return bios::f12;
-    switch (key) {
-        case k::keyEnter:
-            return 0x000D;
-        case k::keyBackspace:
-            return 0x0008;
-        case k::keyBackTab:
-            return bios::shiftTab;
-        case k::keyUp:
-            return bios::up;
-        case k::keyDown:
-            return bios::down;
-        case k::keyLeft:
-            return bios::left;
-        case k::keyRight:
-            return bios::right;
-        case k::keyHome:
-        case k::keyA1:
-        case k::keyFind:
-            return bios::home;
-        case k::keyEnd:
-        case k::keyC1:
-        case k::keySelect:
-            return bios::end;
-        case k::keyPreviousPage:
-        case k::keyA3:
-            return bios::pageUp;
-        case k::keyNextPage:
-        case k::keyC3:
-            return bios::pageDown;
-        case k::keyB2:
-            return bios::centre;
-        case k::keyInsert:
-            return bios::insert;
-        case k::keyDelete:
-            return bios::del;
-        default:
-            return noKey;
-    }
+    return needed <= pairs - 1 ? ColorPath::Full : ColorPath::Eight;
 }
 
 }  // namespace platform::termmap

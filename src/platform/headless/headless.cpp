@@ -11,10 +11,15 @@ namespace platform {
 
 namespace {
 
-std::deque<uint16_t> keyQueue;
+struct QueuedKey {
+    uint16_t key;
+    int rows = 0, columns = 0;  // of a resize: the new size
+};
+std::deque<QueuedKey> keyQueue;
 void (*terminateHandler)() = nullptr;
 bool terminatePending = false;
 std::string report;
+std::string rescue, rescuePath;
 
 void ensureConfigured() {
     if (!video::state().configured) video::configure(video::Config());
@@ -38,9 +43,10 @@ uint16_t readKeystroke() {
         if (terminateHandler) terminateHandler();
     }
     if (keyQueue.empty()) throw headless::KeysExhausted{};
-    uint16_t key = keyQueue.front();
+    QueuedKey key = keyQueue.front();
     keyQueue.pop_front();
-    return key;
+    if (key.rows > 0) video::resize(key.rows, key.columns);
+    return key.key;
 }
 
 int keystrokeWaiting() {
@@ -59,6 +65,11 @@ void setTerminateHandler(void (*handler)()) {
 
 void setExitReport(const char* text) {
     report = text ? text : "";
+}
+
+void setExitRescue(const char* text, size_t length, const char* path) {
+    rescue.assign(text ? text : "", text ? length : 0);
+    rescuePath = path ? path : "";
 }
 
 void exitProcess(int code) {
@@ -83,14 +94,20 @@ void reset(const Adapter& adapter) {
     keyQueue.clear();
     terminatePending = false;
     report.clear();
+    rescue.clear();
+    rescuePath.clear();
 }
 
 void pushKeys(std::initializer_list<uint16_t> keys) {
-    for (uint16_t k : keys) keyQueue.push_back(k);
+    for (uint16_t k : keys) keyQueue.push_back({k});
+}
+
+void pushResize(int rows, int columns) {
+    keyQueue.push_back({keys::Resize, rows, columns});
 }
 
 void pushText(const std::string& text) {
-    for (unsigned char c : text) keyQueue.push_back(c);
+    for (unsigned char c : text) keyQueue.push_back({c});
 }
 
 size_t keysLeft() {
@@ -144,6 +161,12 @@ long biosCalls() {
 }
 std::string exitReport() {
     return report;
+}
+std::string exitRescue() {
+    return rescue;
+}
+std::string exitRescuePath() {
+    return rescuePath;
 }
 
 }  // namespace headless

@@ -1,10 +1,18 @@
 // The terminal backend: video memory shown through ncursesw, the terminal's
-// keys as BIOS keystrokes, the signals and the exit list.
+// bytes decoded into BIOS keystrokes as they arrive, the signals and the
+// exit list.
 //
 // The display is set up by the first videoBios or videoMemory call. Until
 // then nothing is written to the terminal, and readKeystroke reads one raw
 // byte without ncurses.
+//
+// Keys: ncurses only draws. The terminal's bytes are read here, by the
+// SIGIO handler the moment they arrive (as a PC's keyboard interrupt fills
+// its buffer whatever the program is doing), each chunk with its arrival
+// time, so that the decoder tells a chord from keys typed apart however
+// late the program asks for them.
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
@@ -27,24 +37,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_decoder.h"
 #include "platform/common/terminal_map.h"
 #include "platform/common/video_state.h"
 #include "platform/platform.h"
+#include "platform/tty/terminfo.h"
+#include "platform/video_bios.h"
 
 namespace map = platform::termmap;
-
-static_assert(KEY_DOWN == map::curses::keyDown && KEY_UP == map::curses::keyUp);
-static_assert(KEY_LEFT == map::curses::keyLeft && KEY_RIGHT == map::curses::keyRight);
-static_assert(KEY_HOME == map::curses::keyHome && KEY_END == map::curses::keyEnd);
-static_assert(KEY_BACKSPACE == map::curses::keyBackspace && KEY_F0 == map::curses::keyF0);
-static_assert(KEY_DC == map::curses::keyDelete && KEY_IC == map::curses::keyInsert);
-static_assert(KEY_NPAGE == map::curses::keyNextPage && KEY_PPAGE == map::curses::keyPreviousPage);
-static_assert(KEY_ENTER == map::curses::keyEnter && KEY_BTAB == map::curses::keyBackTab);
-static_assert(KEY_A1 == map::curses::keyA1 && KEY_A3 == map::curses::keyA3);
-static_assert(KEY_B2 == map::curses::keyB2 && KEY_C1 == map::curses::keyC1);
-static_assert(KEY_C3 == map::curses::keyC3 && KEY_MAX == map::curses::keyMax);
-static_assert(KEY_FIND == map::curses::keyFind && KEY_SELECT == map::curses::keySelect);
-static_assert(KEY_RESIZE < KEY_MAX && KEY_MOUSE < KEY_MAX);
 
 namespace platform {
 
@@ -55,32 +55,38 @@ constexpr int maxRows = 256;                // and the last row in DL
 constexpr int waitSliceMs = 100;            // a key wait looks at the signals this often
 constexpr long pollIntervalNs = 100000000;  // keystrokeWaiting looks at the terminal this often
 constexpr size_t queueLimit = 4096;
-constexpr uint16_t keyEscape = 0x001B;
-constexpr uint16_t keyEnter = 0x000D;
+constexpr long defaultChordMs = 25;  // bytes this close together are one key (ESCDELAY)
+
+long monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000L + now.tv_nsec;
+}
 
 // ---------------------------------------------------------------------------
-// Process state. The signal handlers touch only the sig_atomic_t flags and,
-// for a crash, the sequences captured at start.
+// Process state. The signal handlers touch only the sig_atomic_t flags, the
+// input ring and, for a fatal signal, the sequences captured at start.
 
 volatile sig_atomic_t terminateSignal = 0;  // SIGTERM or SIGHUP seen (SIGHUP: terminal lost)
+volatile sig_atomic_t resizeSignal = 0;     // SIGWINCH seen
 volatile sig_atomic_t displayActive = 0;    // ncurses owns the terminal
 void (*terminateHandler)() = nullptr;
 bool terminating = false;  // the terminate handler is running
 bool exitListRegistered = false;
 bool exitListRan = false;  // the terminal is not taken again after it
 char exitReport[16384];    // fixed: reporting needs no memory when memory has run out
+std::string rescueText;    // for standard error, else for the rescue file
+std::string rescuePath;
 bool breakInstalled = false;
 struct sigaction savedInterrupt, savedQuit;
-bool terminateSignalsInstalled = false;
+bool signalsInstalled = false;
 
-// Restoring the terminal from a crash handler: the terminal's own exit
-// sequences and the modes from before ncurses started.
+// Restoring the terminal from a fatal signal's handler: the terminal's own
+// exit sequences and the modes from before ncurses started.
 char crashSequence[512];
 size_t crashLength = 0;
 struct termios savedModes;
 volatile sig_atomic_t haveSavedModes = 0;
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction crashPrevious[sizeof crashSignals / sizeof crashSignals[0]];
 alignas(16) char crashStack[64 * 1024];
 
 // ---------------------------------------------------------------------------
@@ -89,16 +95,23 @@ alignas(16) char crashStack[64 * 1024];
 SCREEN* screen = nullptr;
 wchar_t glyphs[256];
 
-enum class ColorMode { full, eight, mono };
-ColorMode colorMode = ColorMode::mono;
+// Colours: the path is chosen again for every frame from the attributes on
+// it; pairs are set for the combinations on the screen and taken back from
+// combinations that left it.
+int terminalColors = 0;  // 0: draw without colour
+int terminalPairs = 0;
+map::ColorPath colorPath = map::ColorPath::Mono;
 struct Look {
     attr_t attrs = A_NORMAL;
     short pair = 0;
     bool ready = false;
 };
 Look looks[256];
-short pairs[16][16];  // 0: not allocated yet, -1: none left
-short nextPair = 1;
+constexpr int pairLimit = 256;           // never more combinations than attributes
+short pairOfCombination[256];            // 0: none
+int combinationOfPair[pairLimit + 1];    // -1: free
+std::array<bool, 256> combinationShown;  // on the frame being drawn
+bool pairsFailed = false;                // a look of this frame got no pair
 
 constexpr uint32_t unknownCell = 0xFFFFFFFF;
 std::vector<uint32_t> shown;  // what the terminal shows, LINES x COLS
@@ -108,43 +121,32 @@ int cursorShown = -1;  // curs_set state last sent
 // ---------------------------------------------------------------------------
 // Keyboard state.
 
+// The terminal's bytes as they arrived: written by the SIGIO handler (or by
+// the main line with SIGIO blocked), read by the main line.
+int inputFd = -1;
+bool inputAsync = false;  // SIGIO reports arrivals; else the waits read
+constexpr uint32_t ringSize = 8192;
+char ringBytes[ringSize];
+long ringTimes[ringSize];
+std::atomic<uint32_t> ringHead{0};  // next byte written
+std::atomic<uint32_t> ringTail{0};  // next byte read
+volatile sig_atomic_t inputLost = 0;
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+keyin::KeyDecoder decoder;
+
 struct Keystroke {
     uint16_t code;
     int row = 0, column = 0;  // of a click
 };
 std::deque<Keystroke> queue;
-std::vector<map::ResolvedKey> resolvedKeys;
 bool tooSmall = false;  // the terminal is below the minimum: no keys are delivered
 int clickRow = 1, clickColumn = 1;
 long lastPoll = 0;  // monotonic ns of keystrokeWaiting's last look, 0: never
 
-// ---------------------------------------------------------------------------
-// Signals and the exit list.
-
-void onTerminateSignal(int signal) {
-    terminateSignal = signal;
-}
-
-void installTerminateSignals() {
-    if (terminateSignalsInstalled) return;
-    terminateSignalsInstalled = true;
-    struct sigaction action {};
-    action.sa_handler = onTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // the waits here have timeouts; nothing else sees EINTR
-    for (int signal : {SIGTERM, SIGHUP}) {
-        struct sigaction previous {};
-        sigaction(signal, nullptr, &previous);
-        // Started under nohup: a lost terminal is still noticed by the key wait.
-        if (signal == SIGHUP && !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-    }
-}
-
-void writeAll(const char* data, size_t length) {
+void writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
-        ssize_t n = write(STDOUT_FILENO, data, length);
+        ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         data += n;
@@ -152,36 +154,196 @@ void writeAll(const char* data, size_t length) {
     }
 }
 
-void onCrash(int signal, siginfo_t* info, void*) {
-    if (displayActive) {
-        displayActive = 0;
-        writeAll(crashSequence, crashLength);
-        if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+// ---------------------------------------------------------------------------
+// Input: what the terminal sent, with the time it came.
+
+// Reads what is there into the ring. Runs in the SIGIO handler, or in the
+// main line with SIGIO blocked, never both at once.
+void readArrivedInput() {
+    if (inputFd < 0) return;
+    for (int reads = 0; reads < 64; ++reads) {
+        uint32_t head = ringHead.load(std::memory_order_relaxed);
+        uint32_t space = ringSize - (head - ringTail.load(std::memory_order_acquire));
+        if (space == 0) return;
+        if (!inputAsync) {
+            // A shared, blocking descriptor: read only what poll says is there.
+            pollfd ready{inputFd, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0) return;
+            if (ready.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                inputLost = 1;
+                return;
+            }
+        }
+        char chunk[512];
+        ssize_t n = read(inputFd, chunk, std::min<uint32_t>(space, sizeof chunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            inputLost = 1;  // end of input, hang-up or an I/O error
+            return;
+        }
+        long now = monotonicNs();
+        for (ssize_t i = 0; i < n; ++i) {
+            ringBytes[(head + i) % ringSize] = chunk[i];
+            ringTimes[(head + i) % ringSize] = now;
+        }
+        ringHead.store(head + static_cast<uint32_t>(n), std::memory_order_release);
+        if (!inputAsync) return;
     }
-    // Back to what was there before (normally the default); a fault then
-    // happens again on return, a sent signal is sent again.
-    for (size_t i = 0; i < sizeof crashSignals / sizeof crashSignals[0]; ++i) {
-        if (crashSignals[i] != signal) continue;
-        struct sigaction previous = crashPrevious[i];
-        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN)
-            previous.sa_handler = SIG_DFL;
-        sigaction(signal, &previous, nullptr);
-    }
-    if (info == nullptr || info->si_code <= 0) raise(signal);
 }
 
-void installCrashHandlers() {
+void onInputSignal(int) {
+    int saved = errno;
+    readArrivedInput();
+    errno = saved;
+}
+
+bool inputArrived() {
+    return ringHead.load(std::memory_order_acquire) != ringTail.load(std::memory_order_relaxed);
+}
+
+// Blocks SIGIO while the main line reads the terminal itself; returns the
+// mask to put back with unblockInputSignal.
+sigset_t blockInputSignal() {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    return old;
+}
+
+void unblockInputSignal(const sigset_t& old) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Signals: what each one gets. Every signal whose default action ends the
+// process is here (or is one of the real-time signals, which are Fatal).
+
+enum class SignalUse {
+    Break,       // Ctrl-C, Ctrl-\: ignored; the earlier disposition is back at exit
+    EndLikeF10,  // the key wait runs the terminate handler (SIGHUP under nohup stays ignored)
+    Ignore,      // the write that caused it reports the error instead
+    Input,       // the terminal's bytes arrived
+    Resize,      // the terminal changed size
+    Fault,       // a crash: the terminal restored, then the default action
+    Fatal,       // the same, unless it was ignored when the program started
+};
+
+struct SignalRule {
+    int signal;
+    SignalUse use;
+};
+
+constexpr SignalRule signalTable[] = {
+    {SIGINT, SignalUse::Break},       {SIGQUIT, SignalUse::Break},
+    {SIGTERM, SignalUse::EndLikeF10}, {SIGHUP, SignalUse::EndLikeF10},
+    {SIGPIPE, SignalUse::Ignore},     {SIGXFSZ, SignalUse::Ignore},
+    {SIGIO, SignalUse::Input},        {SIGWINCH, SignalUse::Resize},
+    {SIGSEGV, SignalUse::Fault},      {SIGBUS, SignalUse::Fault},
+    {SIGFPE, SignalUse::Fault},       {SIGILL, SignalUse::Fault},
+    {SIGTRAP, SignalUse::Fault},      {SIGSYS, SignalUse::Fault},
+    {SIGABRT, SignalUse::Fault},      {SIGUSR1, SignalUse::Fatal},
+    {SIGUSR2, SignalUse::Fatal},      {SIGALRM, SignalUse::Fatal},
+    {SIGVTALRM, SignalUse::Fatal},    {SIGPROF, SignalUse::Fatal},
+    {SIGXCPU, SignalUse::Fatal},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, SignalUse::Fatal},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, SignalUse::Fatal},
+#endif
+};
+
+void onTerminateSignal(int signal) {
+    terminateSignal = signal;
+}
+
+void onResizeSignal(int) {
+    resizeSignal = 1;
+}
+
+bool isFault(int signal) {
+    for (const SignalRule& rule : signalTable)
+        if (rule.signal == signal) return rule.use == SignalUse::Fault;
+    return false;
+}
+
+// Puts the terminal back as it was; safe in a signal handler.
+void restoreTerminalNow() {
+    if (!displayActive) return;
+    displayActive = 0;
+    writeAll(STDOUT_FILENO, crashSequence, crashLength);
+    if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+void onFatalSignal(int signal, siginfo_t* info, void*) {
+    restoreTerminalNow();
+    // The default action follows: a fault happens again on return, any other
+    // signal is raised again.
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(signal, &deflt, nullptr);
+    if (!isFault(signal) || info == nullptr || info->si_code <= 0) raise(signal);
+}
+
+bool ignoredAtStart(int signal) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    return !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
+}
+
+void installSignal(int signal, SignalUse use) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    // The waits here have timeouts and look at the flags; nothing else sees EINTR.
+    action.sa_flags = SA_RESTART;
+    switch (use) {
+        case SignalUse::Break:
+            return;  // installBreakHandling, which keeps the earlier dispositions
+        case SignalUse::EndLikeF10:
+            // Started under nohup: a lost terminal is still noticed by the key wait.
+            if (signal == SIGHUP && ignoredAtStart(signal)) return;
+            action.sa_handler = onTerminateSignal;
+            break;
+        case SignalUse::Ignore:
+            action.sa_handler = SIG_IGN;
+            break;
+        case SignalUse::Input:
+            action.sa_handler = onInputSignal;
+            break;
+        case SignalUse::Resize:
+            action.sa_handler = onResizeSignal;
+            break;
+        case SignalUse::Fatal:
+            if (ignoredAtStart(signal)) return;
+            [[fallthrough]];
+        case SignalUse::Fault:
+            action.sa_sigaction = onFatalSignal;
+            action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+            break;
+    }
+    sigaction(signal, &action, nullptr);
+}
+
+// Once, before ncurses starts, so that it leaves these signals to us.
+void installSignals() {
+    if (signalsInstalled) return;
+    signalsInstalled = true;
     stack_t stack{};
     stack.ss_sp = crashStack;
     stack.ss_size = sizeof crashStack;
     sigaltstack(&stack, nullptr);
-    struct sigaction action {};
-    action.sa_sigaction = onCrash;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (size_t i = 0; i < sizeof crashSignals / sizeof crashSignals[0]; ++i)
-        sigaction(crashSignals[i], &action, &crashPrevious[i]);
+    for (const SignalRule& rule : signalTable) installSignal(rule.signal, rule.use);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        installSignal(signal, SignalUse::Fatal);
 }
+
+// ---------------------------------------------------------------------------
+// The exit list.
+
+void present();
 
 void endDisplay() {
     if (!displayActive) return;
@@ -191,8 +353,48 @@ void endDisplay() {
     screen = nullptr;
 }
 
+// The text of a log that could not be written: on standard error, or where
+// that cannot take it (the terminal is gone), appended to the rescue file.
+void writeRescue() {
+    if (rescueText.empty()) return;
+    std::string text;
+    for (char c : rescueText)
+        if (c != '\r') text.push_back(c);
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (left == 0 || rescuePath.empty()) return;
+    int16_t handle = -1;
+    if (appendHandle(rescuePath.c_str(), &handle) != 0) return;
+    uint32_t done = 0;
+    writeHandle(handle, rescueText.data(), static_cast<uint32_t>(rescueText.size()), &done);
+    closeHandle(handle);
+}
+
+// Stops reading the terminal, so that what is typed from now on is left to
+// the shell.
+void closeInput() {
+    if (!inputAsync || inputFd < 0) return;
+    sigset_t old = blockInputSignal();
+    fcntl(inputFd, F_SETFL, fcntl(inputFd, F_GETFL) & ~O_ASYNC);
+    close(inputFd);
+    inputFd = -1;
+    inputAsync = false;
+    unblockInputSignal(old);
+}
+
 void runExitList() {
     exitListRan = true;
+    closeInput();
+    // What the exit left on the screen reaches the terminal before it is
+    // handed back (without an alternate screen, it stays there).
+    if (displayActive && !tooSmall) present();
     endDisplay();
     if (breakInstalled) {
         breakInstalled = false;
@@ -204,6 +406,7 @@ void runExitList() {
         if (exitReport[length - 1] != '\n') std::fputc('\n', stderr);
         std::fflush(stderr);
     }
+    writeRescue();
 }
 
 void registerExitList() {
@@ -215,6 +418,7 @@ void registerExitList() {
 // Runs the terminate handler once a terminating signal or a lost terminal
 // has been seen. Called from the key waits only.
 void checkTerminate() {
+    if (inputLost && !terminateSignal) terminateSignal = SIGHUP;
     if (!terminateSignal || terminating) return;
     int signal = terminateSignal;
     terminating = true;
@@ -236,14 +440,33 @@ void checkTerminate() {
     std::exit(2);
 }
 
+// TERM comes from outside: its control bytes are shown, not sent.
+const char* visibleTerm(const char* term) {
+    static char visible[256];
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(term);
+         *p && n + 5 < sizeof visible; ++p) {
+        if (*p < 0x20 || *p == 0x7F)
+            n += static_cast<size_t>(std::snprintf(visible + n, 5, "\\x%02x", *p));
+        else
+            visible[n++] = static_cast<char>(*p);
+    }
+    visible[n] = 0;
+    return visible;
+}
+
 [[noreturn]] void tooSmallAtStart(int columns, int rows) {
     startFailure("the terminal is %dx%d; at least %dx%d is needed", columns, rows, minimumColumns,
                  minimumRows);
 }
 
+bool isString(const char* s) {
+    return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
+
 // Appends a terminfo string without its padding ("$<...>") to the crash sequence.
 void appendCrashSequence(const char* text) {
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    if (!isString(text)) return;
     for (const char* p = text; *p; ++p) {
         if (p[0] == '$' && p[1] == '<') {
             const char* close = std::strchr(p, '>');
@@ -262,7 +485,7 @@ void captureCrashSequence(bool mouse) {
     appendCrashSequence(tigetstr("cnorm"));
     if (mouse) {
         const char* xm = tigetstr("XM");
-        if (xm && xm != reinterpret_cast<const char*>(-1))
+        if (isString(xm))
             appendCrashSequence(tiparm(xm, 0));
         else
             appendCrashSequence("\033[?1000l");
@@ -286,117 +509,64 @@ void setupGlyphs() {
     }
 }
 
+void resetPairs() {
+    for (Look& look : looks) look = Look();
+    for (short& pair : pairOfCombination) pair = 0;
+    for (int& combination : combinationOfPair) combination = -1;
+}
+
 void setupColors() {
     const char* noColor = std::getenv("NO_COLOR");
-    colorMode = ColorMode::mono;
+    terminalColors = 0;
+    terminalPairs = 0;
     if ((noColor == nullptr || *noColor == '\0') && has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS >= 257)
-            colorMode = ColorMode::full;
-        else if (COLORS >= 8 && COLOR_PAIRS >= 2)
-            colorMode = ColorMode::eight;
+        terminalColors = COLORS;
+        terminalPairs = COLOR_PAIRS;
     }
-    for (Look& look : looks) look = Look();
-    for (auto& row : pairs)
-        for (short& pair : row) pair = 0;
-    nextPair = 1;
+    colorPath = map::ColorPath::Mono;
+    resetPairs();
 }
 
-// The Ctrl and Alt variants of the keys that terminals send as sequences of
-// their own: the terminfo name (extended capability) and the forms seen in
-// the wild that some descriptions lack.
-struct ModifiedKey {
-    const char* capability;
-    uint16_t keystroke;
-    const char* forms[3];
-};
-constexpr ModifiedKey modifiedKeys[] = {
-    {"kLFT5", map::bios::ctrlLeft, {"\033[1;5D", "\033Od", nullptr}},
-    {"kRIT5", map::bios::ctrlRight, {"\033[1;5C", "\033Oc", nullptr}},
-    {"kNXT5", map::bios::ctrlPageDown, {"\033[6;5~", "\033[6^", nullptr}},
-    {"kPRV5", map::bios::ctrlPageUp, {"\033[5;5~", "\033[5^", nullptr}},
-    {"kHOM5", map::bios::ctrlHome, {"\033[1;5H", "\033[7^", nullptr}},
-    {"kEND5", map::bios::ctrlEnd, {"\033[1;5F", "\033[8^", nullptr}},
-    // Alt-PgDn and Alt-PgUp step like Ctrl-PgDn and Ctrl-PgUp.
-    {"kNXT3", map::bios::ctrlPageDown, {"\033[6;3~", nullptr, nullptr}},
-    {"kPRV3", map::bios::ctrlPageUp, {"\033[5;3~", nullptr, nullptr}},
-};
-// Codes of our own for forms the description lacks; ncurses numbers the
-// description's keys from KEY_MAX up, far below these.
-constexpr int privateKeyBase = 0x6000;
-// Other xterm-style modified keys (Shift-Up, Ctrl-F5, ...) are bound to this
-// code, which decodes to nothing, so that they are not read as ESC and text.
-constexpr int ignoredKeyCode = privateKeyBase - 1;
-
-bool isString(const char* s) {
-    return s != nullptr && s != reinterpret_cast<const char*>(-1);
-}
-
-void addResolved(int code, uint16_t keystroke) {
-    for (const map::ResolvedKey& key : resolvedKeys)
-        if (key.code == code) return;
-    resolvedKeys.push_back({code, keystroke});
-}
-
-void resolveModifiedKeys() {
-    resolvedKeys.clear();
-    int nextPrivate = privateKeyBase;
-    for (const ModifiedKey& key : modifiedKeys) {
-        int code = 0;
-        const char* described = tigetstr(key.capability);
-        if (isString(described)) {
-            int found = key_defined(described);
-            if (found >= KEY_MAX) code = found;  // not when it is a plain key's sequence
-        }
-        if (code) addResolved(code, key.keystroke);
-        for (const char* form : key.forms) {
-            if (form == nullptr) break;
-            int found = key_defined(form);
-            if (found >= KEY_MAX) {
-                addResolved(found, key.keystroke);
-            } else if (found == 0) {
-                if (!code) code = nextPrivate++;
-                if (define_key(form, code) == OK) addResolved(code, key.keystroke);
-            }
-        }
-    }
-    // A TERM that does not quite match the terminal (xterm inside tmux, a
-    // console description on an emulator) leaves plain keys undescribed;
-    // the common forms are taken where the description has nothing else.
+// The decoder's table: the sequences the terminal description names first,
+// then the common forms it may lack (a TERM that does not quite match the
+// terminal, xterm inside tmux, a console description on an emulator).
+void buildKeyTable() {
     static const struct {
-        const char* form;
-        int code;
-    } plainForms[] = {
-        {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},    {"\033[C", KEY_RIGHT},
-        {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},      {"\033OB", KEY_DOWN},
-        {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},    {"\033[H", KEY_HOME},
-        {"\033[F", KEY_END},     {"\033OH", KEY_HOME},    {"\033OF", KEY_END},
-        {"\033[1~", KEY_HOME},   {"\033[4~", KEY_END},    {"\033[7~", KEY_HOME},
-        {"\033[8~", KEY_END},    {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
-        {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},  {"\033OP", KEY_F(1)},
-        {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},    {"\033OS", KEY_F(4)},
-        {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},  {"\033[13~", KEY_F(3)},
-        {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},   {"\033[[B", KEY_F(2)},
-        {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},   {"\033[[E", KEY_F(5)},
-        {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},  {"\033[18~", KEY_F(7)},
-        {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
-        {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)}, {"\033OM", KEY_ENTER},
-        {"\033[Z", KEY_BTAB},
+        const char* capability;
+        Key key;
+    } described[] = {
+        {"kcuu1", keys::Up},       {"kcud1", keys::Down},     {"kcub1", keys::Left},
+        {"kcuf1", keys::Right},    {"khome", keys::Home},     {"kend", keys::End},
+        {"kpp", keys::PgUp},       {"knp", keys::PgDn},       {"kich1", keys::Ins},
+        {"kdch1", keys::Del},      {"kent", keys::Enter},     {"kcbt", keys::ShiftTab},
+        {"ka1", keys::Home},       {"ka3", keys::PgUp},       {"kb2", keys::Centre},
+        {"kc1", keys::End},        {"kc3", keys::PgDn},       {"kfnd", keys::Home},
+        {"kslt", keys::End},       {"kf1", keys::F1},         {"kf2", keys::F2},
+        {"kf3", keys::F3},         {"kf4", keys::F4},         {"kf5", keys::F5},
+        {"kf6", keys::F6},         {"kf7", keys::F7},         {"kf8", keys::F8},
+        {"kf9", keys::F9},         {"kf10", keys::F10},       {"kf11", keys::F11},
+        {"kf12", keys::F12},       {"kLFT5", keys::CtrlLeft}, {"kRIT5", keys::CtrlRight},
+        {"kNXT5", keys::CtrlPgDn}, {"kPRV5", keys::CtrlPgUp}, {"kHOM5", keys::CtrlHome},
+        {"kEND5", keys::CtrlEnd},  {"kNXT3", keys::CtrlPgDn}, {"kPRV3", keys::CtrlPgUp},
     };
-    for (const auto& plain : plainForms)
-        if (key_defined(plain.form) == 0) define_key(plain.form, plain.code);
+    decoder = keyin::KeyDecoder();
+    for (const auto& d : described) {
+        const char* bytes = tigetstr(d.capability);
+        if (isString(bytes)) keyin::addSequence(decoder, bytes, d.key);
+    }
+    keyin::addCommonSequences(decoder);
 
-    static const char* const finals[] = {"A", "B", "C", "D", "H", "F", "P", "Q", "R", "S"};
-    static const int tildeKeys[] = {2, 3, 5, 6, 15, 17, 18, 19, 20, 21, 23, 24};
-    char form[16];
-    for (int modifier = 2; modifier <= 8; ++modifier) {
-        for (const char* last : finals) {
-            std::snprintf(form, sizeof form, "\033[1;%d%s", modifier, last);
-            if (key_defined(form) == 0) define_key(form, ignoredKeyCode);
-        }
-        for (int number : tildeKeys) {
-            std::snprintf(form, sizeof form, "\033[%d;%d~", number, modifier);
-            if (key_defined(form) == 0) define_key(form, ignoredKeyCode);
-        }
+    long chordMs = defaultChordMs;
+    if (const char* delay = std::getenv("ESCDELAY")) {
+        char* end = nullptr;
+        long ms = std::strtol(delay, &end, 10);
+        if (end != delay && ms >= 0 && ms <= 10000) chordMs = ms;
+    }
+    decoder.chordNs = chordMs * 1000000L;
+    decoder.utf8 = localeIsUtf8();
+    for (int b = 0x80; b < 0x100; ++b) {
+        wint_t wide = btowc(b);
+        decoder.highBytes[b - 0x80] = wide == WEOF ? -1 : static_cast<int32_t>(wide);
     }
 }
 
@@ -407,9 +577,27 @@ bool setupMouse() {
 #ifdef BUTTON5_PRESSED
     wanted |= BUTTON5_PRESSED;
 #endif
-    if (mousemask(wanted, nullptr) == 0) return false;
-    mouseinterval(0);  // report presses at once rather than waiting to make clicks
-    return true;
+    return mousemask(wanted, nullptr) != 0;
+}
+
+// The terminal's bytes come through a descriptor of our own, so that its
+// non-blocking and SIGIO modes are not the shell's; without one, standard
+// input is read by the waits.
+void openInput() {
+    const char* device = ttyname(STDIN_FILENO);
+    int fd = device ? open(device, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd >= 0 && fcntl(fd, F_SETOWN, getpid()) == 0 &&
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_ASYNC | O_NONBLOCK) == 0) {
+        inputFd = fd;
+        inputAsync = true;
+    } else {
+        if (fd >= 0) close(fd);
+        inputFd = STDIN_FILENO;
+        inputAsync = false;
+    }
+    sigset_t old = blockInputSignal();
+    readArrivedInput();  // what came before SIGIO was armed
+    unblockInputSignal(old);
 }
 
 void invalidateShown() {
@@ -429,6 +617,47 @@ bool terminalBelowMinimum() {
     return COLS < minimumColumns || LINES < minimumRows;
 }
 
+// Refuses, with one line on standard error, what cannot show the screen.
+void refuseUnusableTerminal(const char* term) {
+    if (!isatty(STDIN_FILENO)) startFailure("standard input is not a terminal");
+    if (!isatty(STDOUT_FILENO)) startFailure("standard output is not a terminal");
+    if (term == nullptr || *term == '\0') startFailure("TERM is not set");
+    switch (terminfo::checkTerminalType(term, STDOUT_FILENO)) {
+        case terminfo::TerminalType::Unknown:
+            startFailure("unknown terminal type '%s'", visibleTerm(term));
+        case terminfo::TerminalType::Dumb:
+            startFailure("the terminal type '%s' cannot position the cursor", visibleTerm(term));
+        case terminfo::TerminalType::Usable:
+            break;
+    }
+    if (!std::getenv("LINES") && !std::getenv("COLUMNS")) {
+        struct winsize size {};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+            (size.ws_col < minimumColumns || size.ws_row < minimumRows))
+            tooSmallAtStart(size.ws_col, size.ws_row);
+    }
+}
+
+void openScreen(const char* term) {
+    if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = 1;
+    std::fflush(stdout);
+    screen = newterm(term, stdout, stdin);
+    if (screen == nullptr) startFailure("unknown terminal type '%s'", visibleTerm(term));
+    set_term(screen);
+    displayActive = 1;
+    if (terminalBelowMinimum()) tooSmallAtStart(COLS, LINES);
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);  // the keys send what the description names
+    meta(stdscr, TRUE);
+    typeahead(-1);  // draw in full even when keys are waiting
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    idlok(stdscr, TRUE);
+}
+
 void ensureDisplay() {
     if (screen) return;
     if (exitListRan) {
@@ -437,61 +666,20 @@ void ensureDisplay() {
         return;
     }
     std::setlocale(LC_ALL, "");
-    if (!isatty(STDIN_FILENO)) startFailure("standard input is not a terminal");
-    if (!isatty(STDOUT_FILENO)) startFailure("standard output is not a terminal");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') startFailure("TERM is not set");
-    if (!std::getenv("LINES") && !std::getenv("COLUMNS")) {
-        struct winsize size {};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
-            (size.ws_col < minimumColumns || size.ws_row < minimumRows))
-            tooSmallAtStart(size.ws_col, size.ws_row);
-    }
-
-    // Ours before newterm, so that ncurses leaves SIGTERM to us.
-    installTerminateSignals();
+    refuseUnusableTerminal(term);
+    installSignals();  // before newterm, so that ncurses leaves them to us
     registerExitList();
-    if (tcgetattr(STDIN_FILENO, &savedModes) == 0) haveSavedModes = 1;
-    std::fflush(stdout);
-    screen = newterm(term, stdout, stdin);
-    if (screen == nullptr) {
-        // TERM comes from outside: its control bytes are shown, not sent.
-        char visible[256];
-        size_t n = 0;
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(term);
-             *p && n + 5 < sizeof visible; ++p) {
-            if (*p < 0x20 || *p == 0x7F)
-                n += static_cast<size_t>(std::snprintf(visible + n, 5, "\\x%02x", *p));
-            else
-                visible[n++] = static_cast<char>(*p);
-        }
-        visible[n] = 0;
-        startFailure("unknown terminal type '%s'", visible);
-    }
-    set_term(screen);
-    displayActive = 1;
-    if (terminalBelowMinimum()) tooSmallAtStart(COLS, LINES);
-
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    if (!std::getenv("ESCDELAY")) set_escdelay(25);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    idlok(stdscr, TRUE);
-    setupColors();
-    setupGlyphs();
+    openScreen(term);
     try {
-        resolveModifiedKeys();
-        bool mouse = setupMouse();
-        captureCrashSequence(mouse);
-        installCrashHandlers();
+        setupColors();
+        setupGlyphs();
+        buildKeyTable();
+        captureCrashSequence(setupMouse());
+        openInput();
 
         video::Config config;
-        config.mode = 3;
+        config.mode = videobios::colorTextMode;
         config.columns = std::min(COLS, maxColumns);
         config.rows = std::min(LINES, maxRows);
         config.startAttribute = 0x07;
@@ -509,45 +697,77 @@ void ensureDisplay() {
 // ---------------------------------------------------------------------------
 // Presenter.
 
+// A pair for an ANSI foreground and background: the one it has, a free one,
+// or one whose combination is not on this frame; -1 when every pair is.
 short pairFor(int foreground, int background) {
-    short& pair = pairs[foreground][background];
-    if (pair == 0) {
-        if (nextPair < COLOR_PAIRS && init_pair(nextPair, static_cast<short>(foreground),
-                                                static_cast<short>(background)) == OK)
-            pair = nextPair++;
-        else
-            pair = -1;
+    int combination = foreground * 16 + background;
+    if (pairOfCombination[combination]) return pairOfCombination[combination];
+    int usable = std::min(terminalPairs - 1, pairLimit);
+    int chosen = -1;
+    for (int p = 1; p <= usable && chosen < 0; ++p)
+        if (combinationOfPair[p] < 0) chosen = p;
+    for (int p = 1; p <= usable && chosen < 0; ++p)
+        if (!combinationShown[combinationOfPair[p]]) chosen = p;
+    if (chosen < 0) return -1;
+    if (init_pair(static_cast<short>(chosen), static_cast<short>(foreground),
+                  static_cast<short>(background)) != OK)
+        return -1;
+    if (combinationOfPair[chosen] >= 0) {
+        pairOfCombination[combinationOfPair[chosen]] = 0;
+        for (Look& look : looks)
+            if (look.pair == chosen) look.ready = false;
     }
-    return pair;
+    combinationOfPair[chosen] = combination;
+    pairOfCombination[combination] = static_cast<short>(chosen);
+    return static_cast<short>(chosen);
 }
 
 const Look& lookFor(uint8_t attribute) {
     Look& look = looks[attribute];
     if (look.ready) return look;
-    int foreground = attribute & 0x0F;
-    int background = attribute >> 4;
     short pair = -1;
     attr_t attrs = A_NORMAL;
-    if (colorMode == ColorMode::full) {
-        int fg = map::pcToAnsiColor(foreground);
-        if (foreground == 0 && background == 0) fg = 8;  // dark grey: black on black stays readable
-        pair = pairFor(fg, map::pcToAnsiColor(background));
-    } else if (colorMode == ColorMode::eight) {
-        int fg = map::pcToAnsiColor(foreground & 7);
-        if (foreground == 0 && background == 0) fg = 7;
-        if (foreground & 8) attrs = A_BOLD;
-        pair = pairFor(fg, map::pcToAnsiColor(background & 7));
+    if (colorPath != map::ColorPath::Mono) {
+        map::CellColors c = map::cellColors(attribute, colorPath);
+        pair = pairFor(c.foreground, c.background);
+        if (c.bold) attrs = A_BOLD;
     }
     if (pair < 0) {
         // Monochrome, or no colour pair left: the highlight bar and the
         // bright text must still show.
+        if (colorPath != map::ColorPath::Mono) pairsFailed = true;
         pair = 0;
-        attrs = (background ? A_REVERSE : A_NORMAL) | ((foreground & 8) ? A_BOLD : A_NORMAL);
+        attrs = ((attribute >> 4) ? A_REVERSE : A_NORMAL) | ((attribute & 8) ? A_BOLD : A_NORMAL);
     }
     look.attrs = attrs;
     look.pair = pair;
     look.ready = true;
     return look;
+}
+
+// Chooses the colour path for the frame in video memory and marks the
+// combinations on it.
+void planColors() {
+    const video::State& s = video::state();
+    std::array<bool, 256> used{};
+    for (uint16_t cell : s.cells) used[cell >> 8] = true;
+    map::ColorPath path = map::chooseColorPath(terminalColors, terminalPairs, used);
+    if (path != colorPath) {
+        colorPath = path;
+        resetPairs();
+        invalidateShown();
+    } else if (pairsFailed) {
+        for (Look& look : looks)
+            if (look.pair == 0) look.ready = false;
+    }
+    pairsFailed = false;
+    combinationShown.fill(false);
+    if (path == map::ColorPath::Mono) return;
+    for (int a = 0; a < 256; ++a) {
+        if (!used[a]) continue;
+        map::CellColors c = map::cellColors(static_cast<uint8_t>(a), path);
+        combinationShown[c.foreground * 16 + c.background] = true;
+    }
 }
 
 void showTooSmall() {
@@ -570,6 +790,7 @@ void present() {
     }
     if (shownColumns != COLS || shown.size() != static_cast<size_t>(LINES) * COLS)
         invalidateShown();
+    planColors();
     const video::State& s = video::state();
     int stride = std::max(shownColumns, 1);
     int rows = std::min({s.rows, LINES, static_cast<int>(shown.size() / stride)});
@@ -614,17 +835,6 @@ void push(uint16_t code, int row = 0, int column = 0) {
     }
 }
 
-// After an ERR from ncurses: true when the terminal is gone (end of input,
-// hang-up, I/O error) rather than the wait having timed out.
-bool terminalLost() {
-    if (errno == EIO || errno == ENXIO || errno == EBADF) return true;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0) return false;
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-    int pending = 0;
-    return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0;
-}
-
 void onResize() {
     invalidateShown();
     if (terminalBelowMinimum()) {
@@ -635,93 +845,93 @@ void onResize() {
     }
     tooSmall = false;
     for (const Keystroke& key : queue)
-        if (key.code == keyResize) return;
-    push(keyResize);
+        if (key.code == keys::Resize) return;
+    push(keys::Resize);
 }
 
-void onMouse() {
-    MEVENT event;
-    if (getmouse(&event) != OK) return;
-    if (event.bstate & BUTTON4_PRESSED) {
-        for (int i = 0; i < 3; ++i) push(map::bios::up);
-#ifdef BUTTON5_PRESSED
-    } else if (event.bstate & BUTTON5_PRESSED) {
-        for (int i = 0; i < 3; ++i) push(map::bios::down);
-#endif
-    } else if (event.bstate & BUTTON1_PRESSED) {
-        push(keyMouseClick, event.y + 1, event.x + 1);
+void checkResize() {
+    if (!resizeSignal) return;
+    resizeSignal = 0;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return;
+    resizeterm(size.ws_row, size.ws_col);
+    onResize();
+}
+
+void deliver(const keyin::Event& event) {
+    switch (event.kind) {
+        case keyin::EventKind::Key:
+            push(event.key);
+            break;
+        case keyin::EventKind::Repaint:
+            repaintAll();
+            break;
+        case keyin::EventKind::Click:
+            push(keys::MouseClick, event.row, event.column);
+            break;
+        case keyin::EventKind::WheelUp:
+            push(keys::WheelUp);
+            break;
+        case keyin::EventKind::WheelDown:
+            push(keys::WheelDown);
+            break;
     }
 }
 
-int readInput(int waitMs, wint_t* input) {
-    wtimeout(stdscr, waitMs);
-    errno = 0;
-    return wget_wch(stdscr, input);
+// Moves what arrived into the decoder and hands over the keys decided by now.
+void pumpInput() {
+    sigset_t old = blockInputSignal();
+    readArrivedInput();  // what the handler has not taken (or, without SIGIO, all of it)
+    uint32_t head = ringHead.load(std::memory_order_acquire);
+    uint32_t tail = ringTail.load(std::memory_order_relaxed);
+    while (tail != head) {
+        uint32_t from = tail;
+        long at = ringTimes[from % ringSize];
+        // The bytes of one read, in pieces of a fixed buffer (the decoder
+        // joins pieces with the same arrival time).
+        char chunk[256];
+        size_t length = 0;
+        while (tail != head && ringTimes[tail % ringSize] == at) {
+            chunk[length++] = ringBytes[tail++ % ringSize];
+            if (length == sizeof chunk) {
+                keyin::addBytes(decoder, chunk, length, at);
+                length = 0;
+            }
+        }
+        if (length) keyin::addBytes(decoder, chunk, length, at);
+    }
+    ringTail.store(tail, std::memory_order_release);
+    unblockInputSignal(old);
+    static std::vector<keyin::Event> events;
+    events.clear();
+    try {
+        keyin::decodeKeys(decoder, monotonicNs(), events);
+    } catch (const std::bad_alloc&) {
+        // out of memory: what was decided before is delivered, the rest is lost
+    }
+    for (const keyin::Event& event : events) deliver(event);
+    checkResize();
 }
 
-void handleInput(int kind, wint_t input);
-
-// ESC: whatever ncurses already holds behind it came within the escape delay.
-void onEscape() {
-    wint_t next;
-    int kind = readInput(0, &next);
-    if (kind == ERR) {
-        push(keyEscape);
+// Waits up to waitMs for the terminal's next bytes (or a signal).
+void waitForInput(int waitMs) {
+    long due = keyin::decisionDue(decoder);
+    if (due >= 0) {
+        long left = (due - monotonicNs()) / 1000000 + 1;
+        waitMs = static_cast<int>(std::clamp<long>(left, 0, waitMs));
+    }
+    sigset_t old = blockInputSignal();
+    if (inputArrived() || resizeSignal || terminateSignal) {
+        unblockInputSignal(old);
         return;
     }
-    bool function = kind == KEY_CODE_YES;
-    if (!(function && (next == KEY_RESIZE || next == KEY_MOUSE))) {
-        int alternative = map::decodeKey(function, next, true, resolvedKeys);
-        if (alternative >= 0) {
-            push(static_cast<uint16_t>(alternative));
-            return;
-        }
-    }
-    push(keyEscape);
-    handleInput(kind, next);
-}
-
-void handleInput(int kind, wint_t input) {
-    bool function = kind == KEY_CODE_YES;
-    if (function && input == KEY_RESIZE) return onResize();
-    if (function && input == KEY_MOUSE) return onMouse();
-    if (!function && input == keyEscape) return onEscape();
-    int key = map::decodeKey(function, input, false, resolvedKeys);
-    if (key == map::repaintKey) return repaintAll();
-    if (key >= 0) push(static_cast<uint16_t>(key));
-}
-
-// Takes one input from the terminal, waiting up to waitMs for it. False
-// when none came.
-long monotonicNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000000000L + now.tv_nsec;
-}
-
-// Waits that end at once, again and again, mean input that is gone even
-// when nothing else says so.
-int earlyEndsInARow = 0;
-constexpr int earlyEndsForLost = 100;
-
-bool pumpInput(int waitMs) {
-    wint_t input;
-    long started = waitMs > 0 ? monotonicNs() : 0;
-    int kind = readInput(waitMs, &input);
-    if (kind == ERR) {
-        bool early = waitMs > 0 && monotonicNs() - started < waitMs * 500000L;
-        earlyEndsInARow = early ? earlyEndsInARow + 1 : 0;
-        if (terminalLost() || earlyEndsInARow >= earlyEndsForLost) terminateSignal = SIGHUP;
-        return false;
-    }
-    earlyEndsInARow = 0;
-    handleInput(kind, input);
-    return true;
-}
-
-void drainInput() {
-    for (int i = 0; i < 256 && pumpInput(0); ++i) {
-    }
+    pollfd ready{inputFd, POLLIN, 0};
+    timespec timeout{waitMs / 1000, (waitMs % 1000) * 1000000L};
+    // SIGIO is let through only while waiting, so that no arrival is missed.
+    int n = ppoll(&ready, 1, &timeout, &old);
+    if (n > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL))) inputLost = 1;
+    unblockInputSignal(old);
 }
 
 void applyResize() {
@@ -737,8 +947,8 @@ void applyResize() {
 uint16_t take() {
     Keystroke key = queue.front();
     queue.pop_front();
-    if (key.code == keyResize) applyResize();
-    if (key.code == keyMouseClick) {
+    if (key.code == keys::Resize) applyResize();
+    if (key.code == keys::MouseClick) {
         clickRow = key.row;
         clickColumn = key.column;
     }
@@ -765,12 +975,12 @@ bool readByte(unsigned char* byte, const termios* restore) {
 
 // Before the display exists: one key, raw, without ncurses.
 uint16_t readKeyWithoutDisplay() {
-    auto code = [](bool got, unsigned char byte) {
-        if (!got) return keyEnter;
-        int key = map::decodeKey(false, byte, false, {});
-        return static_cast<uint16_t>(key >= 0 ? key : byte);
+    auto code = [](bool got, unsigned char byte) -> uint16_t {
+        if (!got || byte == '\r' || byte == '\n') return keys::Enter;
+        if (byte == 0x7F || byte == 0x08) return keys::Backspace;
+        return byte;
     };
-    installTerminateSignals();
+    installSignals();
     unsigned char byte = 0;
     termios modes;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) {
@@ -825,25 +1035,28 @@ uint16_t* videoMemory(uint16_t /*segment*/) {
 
 uint16_t readKeystroke() {
     checkTerminate();
-    if (terminating || exitListRan) return keyEscape;  // asked while ending: "cancel"
+    if (terminating || exitListRan) return keys::Esc;  // asked while ending: "cancel"
     if (!displayActive) return queue.empty() ? readKeyWithoutDisplay() : take();
     present();
     for (;;) {
-        if (!tooSmall && !queue.empty()) return take();
-        if (pumpInput(waitSliceMs)) {
-            drainInput();
-            if (queue.empty() || tooSmall) present();
-        }
+        pumpInput();
         checkTerminate();
+        if (!tooSmall && !queue.empty()) return take();
+        if (tooSmall) present();
+        waitForInput(waitSliceMs);
     }
 }
 
 int keystrokeWaiting() {
     checkTerminate();
     if (terminating) return 0;
-    if (displayActive && pollDue()) {
-        present();
-        drainInput();
+    if (displayActive) {
+        bool due = pollDue();
+        if (due) present();
+        // Without SIGIO the terminal is read here, at every test, so that the
+        // bytes still get arrival times close to the truth.
+        if (due || !inputAsync || inputArrived() || resizeSignal || !decoder.pending.empty())
+            pumpInput();
         checkTerminate();
     }
     return !tooSmall && !queue.empty() ? 1 : 0;
@@ -861,6 +1074,7 @@ int mouseColumn() {
 
 void installBreakHandling() {
     registerExitList();
+    installSignals();
     if (breakInstalled) return;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -872,12 +1086,18 @@ void installBreakHandling() {
 
 void setTerminateHandler(void (*handler)()) {
     terminateHandler = handler;
-    installTerminateSignals();
+    installSignals();
 }
 
 void setExitReport(const char* text) {
     registerExitList();
     std::snprintf(exitReport, sizeof exitReport, "%s", text ? text : "");
+}
+
+void setExitRescue(const char* text, size_t length, const char* path) {
+    registerExitList();
+    rescueText.assign(text ? text : "", text ? length : 0);
+    rescuePath = path ? path : "";
 }
 
 void exitProcess(int code) {
