@@ -31,7 +31,7 @@ void terminate() {
 }  // namespace
 
 void criticalErrorHandler() {
-    ioStatus = 21;
+    ioStatus = status::deviceNotReady;
 }
 
 void installCriticalErrorHandler() {
