@@ -89,7 +89,7 @@ void installFileList(long step, FileNode* chain) {
 
 void openDirectory(const DirNode* directory, long step) {
     if (!directory) {
-        statusCode = 4001;
+        statusCode = status::noMoreDirectories;
         return;
     }
     FileNode* chain = loadFileList(directory);

@@ -8,19 +8,21 @@
 // Writes the 79-character display line of a file node from its record.
 void formatFileLine(FileNode* node);
 // 0 while the data file has the time, date and size of the index header in
-// use; 4007 once it has changed (its lines no longer match the index), or
-// the status of a failed look.
+// use; status::dataFileChanged once it has changed (its lines no longer match
+// the index), or the status of a failed look.
 int16_t checkDataFile();
 // A new chain of the directory's lines from its offset, at most its count,
 // up to the first line of another directory (null when none), not installed.
 // statusCode 0 (also when the data file ends early) or the failure's status
-// (4007 when the data file has changed), and then null with nothing left
-// allocated.
+// (status::dataFileChanged when the data file has changed), and then null
+// with nothing left allocated.
 FileNode* loadFileList(const DirNode* directory);
 // Moves the directory highlight by step, releases the installed list,
-// installs chain and rebuilds fileView (4003 when nothing passes).
+// installs chain and rebuilds fileView (status::noFilesSelected when nothing
+// passes).
 void installFileList(long step, FileNode* chain);
-// Loads and installs; a null directory is 4001. A failed load changes nothing.
+// Loads and installs; a null directory is status::noMoreDirectories. A failed
+// load changes nothing.
 void openDirectory(const DirNode* directory, long step);
 // The neighbours of the highlighted directory in the directory view.
 void openPreviousDirectory();

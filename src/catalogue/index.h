@@ -42,8 +42,9 @@ void formatDirectoryTexts();
 // Opens the data file and reads the index file, or builds and writes it;
 // offers to rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();
-// Reads the open index file into the chain: statusCode 0, 3001 or 3002;
-// every other failure ends the program.
+// Reads the open index file into the chain: statusCode 0,
+// status::invalidIndexFile or indexMismatch; every other failure ends the
+// program.
 void readIndexFile();
 // Writes expectedHeader and every record to indexHandle. The header goes
 // last, so a file cut short never validates. Ends the program on failure.

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "frame/status.h"
 #include "platform/platform.h"
 
 int16_t allocateMemory(void** block, size_t size) {
     *block = platform::allocate(size);
-    return *block ? 0 : 8;
+    return *block ? 0 : status::insufficientMemory;
 }
 
 void releaseMemory(void* block) {
@@ -15,7 +16,7 @@ void releaseMemory(void* block) {
 
 int16_t insertNewNode(Node** anchor, size_t size, Placement placement) {
     void* block = nullptr;
-    if (allocateMemory(&block, size) != 0) return 8;  // zero-filled
+    if (allocateMemory(&block, size) != 0) return status::insufficientMemory;  // zero-filled
     Node* node = static_cast<Node*>(block);
     linkNode(*anchor, node, placement);
     *anchor = node;
@@ -76,7 +77,7 @@ namespace {
 template <class MasterNode>
 int16_t newMasterNode(MasterNode** anchor) {
     Node* node = reinterpret_cast<Node*>(*anchor);
-    if (insertNewNode(&node, sizeof(MasterNode), After) != 0) return 8;
+    if (insertNewNode(&node, sizeof(MasterNode), After) != 0) return status::insufficientMemory;
     MasterNode* added = reinterpret_cast<MasterNode*>(node);
     added->link.text = added->textBuffer;
     added->masterPrev = reinterpret_cast<MasterNode*>(added->link.prev);
@@ -121,7 +122,7 @@ int16_t copyString(char** copy, const char* text) {
     void* block = nullptr;
     if (allocateMemory(&block, length) != 0) {
         *copy = nullptr;
-        return 8;
+        return status::insufficientMemory;
     }
     std::memcpy(block, text, length);
     *copy = static_cast<char*>(block);
@@ -134,10 +135,10 @@ void releaseString(char* copy) {
 
 int16_t addStringNode(Node** anchor, const char* text, Placement placement) {
     char* copy = nullptr;
-    if (copyString(&copy, text) != 0) return 8;
+    if (copyString(&copy, text) != 0) return status::insufficientMemory;
     if (insertNewNode(anchor, sizeof(StringNode), placement) != 0) {
         releaseString(copy);
-        return 8;
+        return status::insufficientMemory;
     }
     (*anchor)->text = copy;
     return 0;

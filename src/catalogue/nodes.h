@@ -83,12 +83,13 @@ inline FileNode* nextFile(const FileNode* f) {
 
 enum Placement { Before, After };
 
-// A zero-filled block in *block (null and 8 on failure).
+// A zero-filled block in *block (null and status::insufficientMemory on
+// failure).
 int16_t allocateMemory(void** block, size_t size);
 void releaseMemory(void* block);
 // Links a zero-filled node of `size` bytes before or after *anchor (alone
-// when *anchor is null); *anchor then names it. 8 and nothing changed on
-// failure.
+// when *anchor is null); *anchor then names it. status::insufficientMemory and
+// nothing changed on failure.
 int16_t insertNewNode(Node** anchor, size_t size, Placement placement);
 void linkNode(Node* existing, Node* node, Placement placement);
 // Joins the neighbours and clears the node's links. Null does nothing.

@@ -14,7 +14,8 @@ void promptSelectionDate() {
     std::memcpy(previousSelectionDate, selectionDate, sizeof selectionDate);
     promptForText(selectionDate, sizeof selectionDate, &dateRecall,
                   "Exclude files older than date: ", false);
-    if (statusCode == 3000) std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
+    if (statusCode == status::canceled)
+        std::memcpy(selectionDate, previousSelectionDate, sizeof selectionDate);
 }
 
 namespace {
@@ -36,13 +37,13 @@ bool buildOrKeepPrevious(void (*build)(), int16_t nothingSelected) {
 void selectInDirectoryList() {
     promptSelectionDate();
     if (statusCode != 0) return;
-    buildOrKeepPrevious(buildDirectoryView, 4002);
+    buildOrKeepPrevious(buildDirectoryView, status::noDirectoriesSelected);
 }
 
 void selectInFileList() {
     promptSelectionDate();
     if (statusCode != 0) return;
-    if (!buildOrKeepPrevious(buildFileView, 4003)) return;
+    if (!buildOrKeepPrevious(buildFileView, status::noFilesSelected)) return;
     Node* shown = directoryView.current;
     buildDirectoryView();
     long steps = 0;

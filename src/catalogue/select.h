@@ -10,7 +10,8 @@ extern char previousSelectionDate[7];
 // The date prompt's recall list.
 extern Node* dateRecall;
 
-// Asks for selectionDate; 3000 and the old selection kept when cancelled.
+// Asks for selectionDate; status::canceled and the old selection kept when
+// cancelled.
 void promptSelectionDate();
 // F2 on the directory list: the highlight goes to the first directory.
 void selectInDirectoryList();

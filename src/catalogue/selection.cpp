@@ -41,14 +41,14 @@ Item* relink(Item* first, long* count, DateOf dateOf) {
 
 DirNode* selectDirectories(long* count) {
     DirNode* first = relink(directoryHead, count, [](DirNode* d) { return d->record.newest; });
-    if (!first) statusCode = 4002;
+    if (!first) statusCode = status::noDirectoriesSelected;
     return first;
 }
 
 FileNode* selectFiles(FileNode* first, long* count) {
     while (first && first->masterPrev) first = first->masterPrev;
     FileNode* kept = relink(first, count, [](FileNode* f) { return f->record.date; });
-    if (!kept) statusCode = 4003;
+    if (!kept) statusCode = status::noFilesSelected;
     return kept;
 }
 

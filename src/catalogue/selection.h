@@ -17,9 +17,10 @@ extern long fileCount;
 // True when date passes the selection.
 bool passesSelection(const char* date);
 // Relinks every DirNode's view links to those that pass; the first of them
-// (null and statusCode 4002 when none).
+// (null and statusCode status::noDirectoriesSelected when none).
 DirNode* selectDirectories(long* count);
-// The same over a file chain from its first node; 4003 when none passes.
+// The same over a file chain from its first node; status::noFilesSelected
+// when none passes.
 FileNode* selectFiles(FileNode* first, long* count);
 // directoryView / fileView set up on what passes, with the list highlight.
 void buildDirectoryView();

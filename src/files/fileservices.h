@@ -1,7 +1,7 @@
 // Handle-level file services: thin wrappers over the platform's DOS-style
-// calls that all follow one status rule: 0 for success, 21 when a critical
-// error happened during the call, otherwise the DOS error number, with the
-// translations noted on each operation.
+// calls that all follow one status rule: 0 for success, status::deviceNotReady
+// when a critical error happened during the call, otherwise the DOS error
+// number, with the translations noted on each operation.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,26 @@
 #include "platform/find_record.h"
 
 // The status of the file-service call in progress; set to 0 before each call
-// and to 21 by the critical-error handler. Meaningful only inside a call.
+// and to status::deviceNotReady by the critical-error handler. Meaningful only
+// inside a call.
 extern volatile int16_t ioStatus;
 
 // The first entry matching pattern (attribute mask 17h) other than "." and
-// "..". 0, 2, 3, 18 or 21; record describes the entry on 0.
+// "..". 0, status::fileNotFound, pathNotFound, noMoreFiles or deviceNotReady;
+// record describes the entry on 0.
 int16_t findFile(FindRecord* record, const char* pattern);
 // accessMode 0 read only, 2 read and write. *handle is -1 on failure.
 int16_t openFile(int16_t* handle, const char* path, uint8_t accessMode);
-// Creates (or empties) the file. 2 becomes 521, 3 becomes 522.
+// Creates (or empties) the file. status::fileNotFound becomes invalidFileName,
+// pathNotFound becomes invalidDirectoryName.
 int16_t createFile(int16_t* handle, const char* path, uint16_t attributes);
 int16_t closeFile(int16_t handle);
-// With countRead: 0 and the count (0 on failure). Without it: 680 when
-// nothing was read, 681 when fewer than count bytes were.
+// With countRead: 0 and the count (0 on failure). Without it:
+// status::nothingRead when nothing was read, partlyRead when fewer than count
+// bytes were.
 int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRead);
-// With countWritten: 523 when the disk took fewer than count bytes. Without
-// it a short write goes unreported.
+// With countWritten: status::insufficientDiskSpace when the disk took fewer
+// than count bytes. Without it a short write goes unreported.
 int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* countWritten);
 // Positions the handle at offset bytes from the start.
 int16_t seekFile(int16_t handle, uint32_t offset);

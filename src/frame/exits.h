@@ -31,11 +31,12 @@ void tidyExitScreen();
 // the start of the last row and ends with the code. The report of the last
 // start-up failure, if one is pending, follows on standard error.
 [[noreturn]] void exitProgram(int code = exitSuccess);
-// Deletes the index file for IndexWrite; unless code is 3000, writes the two
-// error lines at list rows 6 and 8, column 10, and keeps them as the report.
+// Deletes the index file for IndexWrite; unless code is status::canceled,
+// writes the two error lines at list rows 6 and 8, column 10, and keeps them
+// as the report.
 void showFileError(int code, FileErrorKind kind);
-// showFileError, then exitProgram: status 1, or 0 after ESC (3000). An
-// index file whose build had not finished is deleted.
+// showFileError, then exitProgram: status 1, or 0 after ESC
+// (status::canceled). An index file whose build had not finished is deleted.
 [[noreturn]] void fatalFileError(int code, FileErrorKind kind);
 // The reported failure was dealt with (an index rewritten): no report.
 void forgetFileError();

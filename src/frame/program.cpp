@@ -51,7 +51,7 @@ void endOnSignal() {
 }  // namespace
 
 void criticalErrorHandler() {
-    ioStatus = 21;
+    ioStatus = status::deviceNotReady;
 }
 
 void installCriticalErrorHandler() {

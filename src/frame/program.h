@@ -11,7 +11,7 @@ int runMainSequence(int argc, const char* const* argv);
 
 // Makes criticalErrorHandler the handler of device-level failures.
 void installCriticalErrorHandler();
-// Records 21 in ioStatus and lets the failing call return.
+// Records status::deviceNotReady in ioStatus and lets the failing call return.
 void criticalErrorHandler();
 // Ctrl-Break and Ctrl-C have no effect while the program runs; the earlier
 // handling is back when the process ends. Registers the restore once.

@@ -4,17 +4,26 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 // The status of the last command. Written by commands; shown and reset to 0
 // by readCommandKey (screen/keyboard.h).
 extern int16_t statusCode;
 
+// The DOS error numbers as the file services report them, then the
+// program's own codes.
 namespace status {
-constexpr int16_t fileNotFound = 2;
-constexpr int16_t pathNotFound = 3;
-constexpr int16_t accessDenied = 5;
-constexpr int16_t insufficientMemory = 8;
-constexpr int16_t noMoreFiles = 18;
-constexpr int16_t deviceNotReady = 21;
+constexpr int16_t fileNotFound = dos::fileNotFound;
+constexpr int16_t pathNotFound = dos::pathNotFound;
+constexpr int16_t tooManyOpenFiles = dos::tooManyOpenFiles;
+constexpr int16_t accessDenied = dos::accessDenied;
+constexpr int16_t invalidHandle = dos::invalidHandle;
+constexpr int16_t insufficientMemory = dos::insufficientMemory;
+constexpr int16_t invalidAccessCode = dos::invalidAccessCode;
+constexpr int16_t noMoreFiles = dos::noMoreFiles;
+constexpr int16_t deviceNotReady = dos::deviceNotReady;
+constexpr int16_t generalFailure = dos::generalFailure;
+constexpr int16_t fileExists = dos::fileExists;
 constexpr int16_t invalidFileName = 521;
 constexpr int16_t invalidDirectoryName = 522;
 constexpr int16_t insufficientDiskSpace = 523;

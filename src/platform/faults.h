@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_errors.h"
+
 namespace platform::faults {
 
 enum class Kind {
@@ -21,7 +23,8 @@ enum class Kind {
 // Arms a fault: the `atCall`-th call (1 = the next one) of that kind fails;
 // with `repeat` every later call fails too. errorNumber is the DOS error
 // reported (Device ignores it). Arming replaces an earlier fault of the kind.
-void arm(Kind kind, int atCall, uint16_t errorNumber = 5, bool repeat = false, uint32_t amount = 0);
+void arm(Kind kind, int atCall, uint16_t errorNumber = dos::accessDenied, bool repeat = false,
+         uint32_t amount = 0);
 // Disarms every fault.
 void clear();
 // How many faults of the kind have fired since the last clear.

@@ -9,21 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_errors.h"
 #include "platform/find_record.h"
 #include "platform/keys.h"
 
 namespace platform {
 
-// DOS error numbers the layer reports.
-constexpr uint16_t errFileNotFound = 2;
-constexpr uint16_t errPathNotFound = 3;
-constexpr uint16_t errTooManyOpenFiles = 4;
-constexpr uint16_t errAccessDenied = 5;
-constexpr uint16_t errInvalidHandle = 6;
-constexpr uint16_t errInsufficientMemory = 8;
-constexpr uint16_t errNoMoreFiles = 18;
-constexpr uint16_t errGeneralFailure = 31;
-// Ours: a file larger than a 32-bit size can describe.
+// Beside the DOS error numbers (platform/dos_errors.h), one of ours: a file
+// larger than a 32-bit size can describe.
 constexpr uint16_t errFileTooLarge = 0x00FE;
 
 // ---------------------------------------------------------------------------
@@ -31,7 +24,7 @@ constexpr uint16_t errFileTooLarge = 0x00FE;
 // every component is resolved without regard to case against what exists.
 // Each call returns 0 or a DOS error number. A device-level failure (EIO,
 // EROFS, ENXIO, ...) first calls the installed critical-error handler and
-// then reports errGeneralFailure; callers look at their own ioStatus first.
+// then reports dos::generalFailure; callers look at their own ioStatus first.
 
 using CriticalErrorHandler = void (*)();
 // Installs the handler called on device-level failures (null: none).
@@ -67,15 +60,16 @@ bool sameFile(const char* a, const char* b);
 
 // Find first/next matching entry; attributeMask as DOS (hidden, system and
 // directory entries are found only when their bits are in the mask). The
-// entries "." and ".." are reported like any other match. 2, 3 or 18 when
-// nothing matches (18 also for a single name that an existing directory
-// does not hold). A file larger than 4 GiB - 1 named without wildcards
-// cannot be described: errFileTooLarge (wildcard searches skip it).
+// entries "." and ".." are reported like any other match. dos::fileNotFound,
+// dos::pathNotFound or dos::noMoreFiles when nothing matches (noMoreFiles
+// also for a single name that an existing directory does not hold). A file
+// larger than 4 GiB - 1 named without wildcards cannot be described:
+// errFileTooLarge (wildcard searches skip it).
 uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record);
 uint16_t findNext(FindRecord* record);
 
 // Only regular files are opened: a directory, a FIFO, a device or a socket
-// is refused at once with 5 (access denied), never waited on.
+// is refused at once with dos::accessDenied, never waited on.
 // accessMode: 0 read, 1 write, 2 read and write.
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle);
 // Creates or truncates for reading and writing.

@@ -58,9 +58,9 @@ namespace {
 void loadColorConfig() {
     FindRecord found;
     int16_t status = findFile(&found, configFilePath);
-    if (status == 18) return;
+    if (status == status::noMoreFiles) return;
     if (status != 0) configError(status);
-    if (found.attribute & 1) configError(6003);
+    if (found.attribute & 1) configError(status::configFileReadOnly);
     int16_t handle = -1;
     status = openFile(&handle, configFilePath, 2);
     if (status != 0) configError(status);
@@ -75,9 +75,9 @@ void loadColorConfig() {
         std::fflush(stdout);
         readKey();
     } else if (status != 0 || std::memcmp(work.signature, configSignature, 8) != 0) {
-        std::printf("%s\n", messageText(6001));
+        std::printf("%s\n", messageText(status::invalidConfigFile));
         closeFile(handle);
-        refuseAtStart(6001, ConfigRead);
+        refuseAtStart(status::invalidConfigFile, ConfigRead);
     } else {
         colorConfig = work;
     }
@@ -113,7 +113,7 @@ void saveColorConfig() {
             statusCode = status;
             return;
         }
-        noted = 6002;
+        noted = status::configFileCreated;
     }
     uint16_t written = 0;
     statusCode = writeFile(handle, &colorConfig, sizeof colorConfig, &written);
@@ -121,6 +121,6 @@ void saveColorConfig() {
     if (statusCode == 0) statusCode = closed;
     // A file this save made but could not fill would stop the next start
     // ("Invalid configuration file"); without it the defaults apply.
-    if (statusCode != 0 && noted == 6002) deleteFile(configFilePath);
+    if (statusCode != 0 && noted == status::configFileCreated) deleteFile(configFilePath);
     if (statusCode == 0) statusCode = noted;
 }

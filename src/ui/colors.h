@@ -56,5 +56,6 @@ void loadColorConfig();
 // Copies the colours into the windows and the list highlights, hides the
 // cursor and blanks every window but the help window.
 void applyColors();
-// Writes colorConfig into its file; statusCode 6002 when the file was made.
+// Writes colorConfig into its file; statusCode status::configFileCreated when
+// the file was made.
 void saveColorConfig();

@@ -13,7 +13,8 @@ extern Node* findRecall;
 
 // F5: asks for the text, then searches as findNext.
 void findString(bool fromDirectoryList);
-// F6: searches again for searchString; 4004 when there is none.
+// F6: searches again for searchString; status::searchNotDefined when there is
+// none.
 void findNext(bool fromDirectoryList);
 // The search itself. A match installs its directory's list (when it is not
 // the one shown) and leaves fileView's pendingMove on the match; statusCode 0.
@@ -27,8 +28,8 @@ long matchInChain(FileNode* node);
 // selection. Null with nothing held when none may match or none passes, or
 // when the load failed (statusCode its status; otherwise 0).
 FileNode* loadCandidates(const DirNode* directory, FileNode** chain);
-// What a search that found nothing reports: 4005, or 4007 when the data
-// file changed while it ran.
+// What a search that found nothing reports: status::searchNotFound, or
+// status::dataFileChanged when the data file changed while it ran.
 int16_t searchEndedWithoutMatch();
 // Copies source with A-Z lowered, zero included.
 void copyLower(char* destination, const char* source);

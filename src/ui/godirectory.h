@@ -15,6 +15,6 @@ extern Node* directoryRecall;
 DirNode* findDirectory(DirNode* from, const char* lowered, long* steps);
 // F3. On the directory list the highlight moves to the match; on the file
 // list the match's files are shown, as Ctrl-PgDn shows the next one's.
-// statusCode 4006 when no directory matches, 3000 when cancelled or when an
-// empty text has nothing to repeat.
+// statusCode status::directoryNotFound when no directory matches,
+// status::canceled when cancelled or when an empty text has nothing to repeat.
 void goToDirectory(bool fromFileList);

@@ -13,8 +13,9 @@ extern TextStream* logStream;
 extern char logFileName[pathCapacity];
 extern Node* logRecall;
 
-// F7: statusCode 5001 when written, else why not.
+// F7: statusCode status::recordWritten when written, else why not.
 void writeLogEntry();
-// F8 and the exit: 5002 when closed; nothing at all when no log is open. A
-// close that could not write the text out keeps the log open with its text.
+// F8 and the exit: status::logClosed when closed; nothing at all when no log
+// is open. A close that could not write the text out keeps the log open with
+// its text.
 void closeLog();

@@ -14,11 +14,12 @@
 int editLine(const ScreenWindow& window, const char* prompt, Node** recall, const char* defaultText,
              char* result, size_t resultSize);
 // editLine on the message line with the "ESC-Cancel  ↑↓-Recall" legend;
-// statusCode 3000 when cancelled, or when refuseEmpty and the text is empty.
+// statusCode status::canceled when cancelled, or when refuseEmpty and the text
+// is empty.
 int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
                   bool refuseEmpty);
 // Shows the question and reads one key: 1 for N or Y (answer 0 or 1), else 0.
 int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer);
 // yesNoQuestion on the message line with the "ESC-Cancel" legend; statusCode
-// 3000 when neither N nor Y was pressed. Returns 1 for yes.
+// status::canceled when neither N nor Y was pressed. Returns 1 for yes.
 int askYesNo(const char* question);

@@ -471,7 +471,7 @@ TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
     writeFile(indexFile(), header("PELDRA02"));
     const bool superuser = geteuid() == 0;
     if (superuser)
-        faults::arm(faults::Kind::Open, 3, platform::errAccessDenied);  // data, index, create
+        faults::arm(faults::Kind::Open, 3, dos::accessDenied);  // data, index, create
     else
         fs::permissions(indexFile(),
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -505,7 +505,7 @@ TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
         restart();
         fs::remove(indexFile());
         writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
-        faults::arm(c.kind, c.call, platform::errAccessDenied, false, 10);
+        faults::arm(c.kind, c.call, dos::accessDenied, false, 10);
         EXPECT_EQ(load(), exitFailure);
         EXPECT_EQ(faults::fired(c.kind), 1);
         faults::clear();

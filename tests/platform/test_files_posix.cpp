@@ -158,22 +158,22 @@ TEST_F(FilesPosix, ReportsDosErrorsForPaths) {
         const char* path;
         uint16_t expected;
     } cases[] = {
-        {Open, "MISSING.TXT", errFileNotFound},
-        {Open, "NODIR\\X.TXT", errPathNotFound},
-        {Open, "ARC\\LIST.TXT\\X", errPathNotFound},
-        {Open, "ARC", errAccessDenied},
-        {Create, "NODIR\\X.TXT", errPathNotFound},
-        {Create, "ARC", errAccessDenied},
-        {Append, "NODIR\\X.TXT", errPathNotFound},
-        {Delete, "MISSING.TXT", errFileNotFound},
-        {Delete, "NODIR\\X.TXT", errPathNotFound},
-        {Delete, "ARC", errAccessDenied},
-        {Find, "ARC\\MISSING.TXT", errNoMoreFiles},
-        {Find, "ARC\\SUB", errNoMoreFiles},  // a directory outside the mask
-        {Find, "NODIR\\X.TXT", errPathNotFound},
-        {Find, "NODIR\\*.*", errPathNotFound},
-        {Find, "ARC\\LIST.TXT\\*.*", errPathNotFound},
-        {Find, "ARC\\Z*.*", errNoMoreFiles},
+        {Open, "MISSING.TXT", dos::fileNotFound},
+        {Open, "NODIR\\X.TXT", dos::pathNotFound},
+        {Open, "ARC\\LIST.TXT\\X", dos::pathNotFound},
+        {Open, "ARC", dos::accessDenied},
+        {Create, "NODIR\\X.TXT", dos::pathNotFound},
+        {Create, "ARC", dos::accessDenied},
+        {Append, "NODIR\\X.TXT", dos::pathNotFound},
+        {Delete, "MISSING.TXT", dos::fileNotFound},
+        {Delete, "NODIR\\X.TXT", dos::pathNotFound},
+        {Delete, "ARC", dos::accessDenied},
+        {Find, "ARC\\MISSING.TXT", dos::noMoreFiles},
+        {Find, "ARC\\SUB", dos::noMoreFiles},  // a directory outside the mask
+        {Find, "NODIR\\X.TXT", dos::pathNotFound},
+        {Find, "NODIR\\*.*", dos::pathNotFound},
+        {Find, "ARC\\LIST.TXT\\*.*", dos::pathNotFound},
+        {Find, "ARC\\Z*.*", dos::noMoreFiles},
     };
     for (const Case& c : cases) {
         int16_t handle = 99;
@@ -228,7 +228,7 @@ TEST_F(FilesPosix, CreatesWritesReadsAndAppends) {
     EXPECT_EQ(readHandle(handle, buffer, sizeof buffer, &done), 0);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(closeHandle(handle), 0);
-    EXPECT_EQ(closeHandle(handle), errInvalidHandle);
+    EXPECT_EQ(closeHandle(handle), dos::invalidHandle);
 
     ASSERT_EQ(appendHandle("ARC\\NEW.TXT", &handle), 0);
     ASSERT_EQ(seekHandle(handle, 0), 0);
@@ -238,7 +238,7 @@ TEST_F(FilesPosix, CreatesWritesReadsAndAppends) {
 
     ASSERT_EQ(openHandle("arc\\new.txt", 0, &handle), 0);
     done = 7;
-    EXPECT_EQ(writeHandle(handle, "x", 1, &done), errInvalidHandle);  // opened for reading
+    EXPECT_EQ(writeHandle(handle, "x", 1, &done), dos::invalidHandle);  // opened for reading
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(closeHandle(handle), 0);
 
@@ -263,7 +263,7 @@ TEST_F(FilesPosix, ReadOnlyFiles) {
     FindRecord record{};
     ASSERT_EQ(findFirst("RO.TXT", 0, &record), 0);
     EXPECT_EQ(record.attribute, root() ? 0 : attrReadOnly);
-    EXPECT_EQ(createHandle("RO.TXT", 0, &handle), root() ? 0 : errAccessDenied);
+    EXPECT_EQ(createHandle("RO.TXT", 0, &handle), root() ? 0 : dos::accessDenied);
     if (handle >= 0) closeHandle(handle);
 }
 
@@ -320,7 +320,7 @@ TEST_F(FilesPosix, WildcardsFollowDosRules) {
     for (const Case& c : cases) {
         uint16_t last = 0;
         EXPECT_EQ(found(std::string("W\\") + c.pattern, c.mask, &last), c.expected) << c.pattern;
-        EXPECT_EQ(last, errNoMoreFiles) << c.pattern;
+        EXPECT_EQ(last, dos::noMoreFiles) << c.pattern;
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(FilesPosix, FindsSingleEntriesAndEmptyDirectories) {
     ASSERT_EQ(findFirst("ARC\\EMPTY", attrDirectory, &record), 0);
     EXPECT_EQ(record.attribute, attrDirectory);
     EXPECT_STREQ(record.name, "empty");
-    EXPECT_EQ(findNext(&record), errNoMoreFiles);
+    EXPECT_EQ(findNext(&record), dos::noMoreFiles);
 
     ASSERT_EQ(findFirst("C:ARC\\README.TXT", 0, &record), 0);
     EXPECT_STREQ(record.name, "Readme.Txt");
@@ -341,8 +341,8 @@ TEST_F(FilesPosix, FindsSingleEntriesAndEmptyDirectories) {
     uint16_t last = 0;
     EXPECT_EQ(found("ARC\\EMPTY\\*.*", attrDirectory, &last),
               (std::vector<std::string>{".", ".."}));
-    EXPECT_EQ(last, errNoMoreFiles);
-    EXPECT_EQ(findFirst("ARC\\EMPTY\\*.*", 0, &record), errNoMoreFiles);
+    EXPECT_EQ(last, dos::noMoreFiles);
+    EXPECT_EQ(findFirst("ARC\\EMPTY\\*.*", 0, &record), dos::noMoreFiles);
 
     // Names are cut to 12 bytes.
     file("arc/a-rather-long-name.text");
@@ -396,7 +396,7 @@ TEST_F(FilesPosix, SearchStateLivesInALimitedTable) {
     file("s/two");
     FindRecord records[17];
     for (FindRecord& record : records) ASSERT_EQ(findFirst("S\\*", 0, &record), 0);
-    EXPECT_EQ(findNext(&records[0]), errNoMoreFiles);  // its slot went to the 17th
+    EXPECT_EQ(findNext(&records[0]), dos::noMoreFiles);  // its slot went to the 17th
     EXPECT_EQ(findNext(&records[16]), 0);
     EXPECT_STREQ(records[16].name, "two");
     FindRecord copy = records[1];  // the state travels with the record
@@ -404,7 +404,7 @@ TEST_F(FilesPosix, SearchStateLivesInALimitedTable) {
     EXPECT_STREQ(copy.name, "two");
     FindRecord junk;
     std::memset(&junk, 0xA5, sizeof junk);
-    EXPECT_EQ(findNext(&junk), errNoMoreFiles);
+    EXPECT_EQ(findNext(&junk), dos::noMoreFiles);
 }
 
 #ifdef PELDRA_FAULT_INJECTION
@@ -416,9 +416,9 @@ TEST_F(FilesPosix, InjectedWriteAndReadFaults) {
     faults::arm(faults::Kind::ShortWrite, 1, 0, false, 3);
     EXPECT_EQ(writeHandle(handle, "abcdef", 6, &done), 0);
     EXPECT_EQ(done, 3u);
-    faults::arm(faults::Kind::Write, 2, errAccessDenied);
+    faults::arm(faults::Kind::Write, 2, dos::accessDenied);
     EXPECT_EQ(writeHandle(handle, "gh", 2, &done), 0);
-    EXPECT_EQ(writeHandle(handle, "ij", 2, &done), errAccessDenied);
+    EXPECT_EQ(writeHandle(handle, "ij", 2, &done), dos::accessDenied);
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(writeHandle(handle, "kl", 2, &done), 0);  // fired once only
     EXPECT_EQ(slurp("F.DAT"), "abcghkl");
@@ -426,26 +426,26 @@ TEST_F(FilesPosix, InjectedWriteAndReadFaults) {
     char buffer[8];
     ASSERT_EQ(seekHandle(handle, 0), 0);
     faults::arm(faults::Kind::Read, 1, 21, true);
-    EXPECT_EQ(readHandle(handle, buffer, 2, &done), errGeneralFailure);
-    EXPECT_EQ(readHandle(handle, buffer, 2, &done), errGeneralFailure);
+    EXPECT_EQ(readHandle(handle, buffer, 2, &done), dos::generalFailure);
+    EXPECT_EQ(readHandle(handle, buffer, 2, &done), dos::generalFailure);
     EXPECT_EQ(criticalCalls, 2);  // 21: a drive that is not ready
     EXPECT_EQ(faults::fired(faults::Kind::Read), 2);
-    faults::arm(faults::Kind::Seek, 1, errInvalidHandle);
-    EXPECT_EQ(seekHandle(handle, 0), errInvalidHandle);
+    faults::arm(faults::Kind::Seek, 1, dos::invalidHandle);
+    EXPECT_EQ(seekHandle(handle, 0), dos::invalidHandle);
     EXPECT_EQ(faults::fired(faults::Kind::ShortWrite), 1);
 
-    faults::arm(faults::Kind::Close, 1, errInvalidHandle);
-    EXPECT_EQ(closeHandle(handle), errInvalidHandle);
+    faults::arm(faults::Kind::Close, 1, dos::invalidHandle);
+    EXPECT_EQ(closeHandle(handle), dos::invalidHandle);
     EXPECT_EQ(fcntl(handle, F_GETFD), -1);  // closed all the same
 }
 
 TEST_F(FilesPosix, InjectedOpenAndAllocationFaults) {
     int16_t handle = 5;
-    faults::arm(faults::Kind::Open, 1, errTooManyOpenFiles, true);
-    EXPECT_EQ(createHandle("NEW.DAT", 0, &handle), errTooManyOpenFiles);
+    faults::arm(faults::Kind::Open, 1, dos::tooManyOpenFiles, true);
+    EXPECT_EQ(createHandle("NEW.DAT", 0, &handle), dos::tooManyOpenFiles);
     EXPECT_EQ(handle, -1);
     EXPECT_FALSE(fs::exists("NEW.DAT"));
-    EXPECT_EQ(appendHandle("NEW.DAT", &handle), errTooManyOpenFiles);
+    EXPECT_EQ(appendHandle("NEW.DAT", &handle), dos::tooManyOpenFiles);
     EXPECT_FALSE(fs::exists("NEW.DAT"));
 
     faults::arm(faults::Kind::Allocate, 1);
@@ -471,8 +471,8 @@ TEST_F(FilesPosix, DeviceFaultsGoThroughTheCriticalErrorHandler) {
     faults::arm(faults::Kind::Device, 2);
     statuses.push_back(deleteFile("NOTHERE"));  // first call: an ordinary error
     statuses.push_back(deleteFile("D.TXT"));
-    EXPECT_EQ(statuses, (std::vector<uint16_t>{errGeneralFailure, errGeneralFailure,
-                                               errFileNotFound, errGeneralFailure}));
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{dos::generalFailure, dos::generalFailure,
+                                               dos::fileNotFound, dos::generalFailure}));
     EXPECT_EQ(criticalCalls, 3);
     EXPECT_TRUE(fs::exists("d.txt"));
     EXPECT_EQ(readHandle(handle, buffer, 4, &done), 0);  // the fault has passed
@@ -492,11 +492,11 @@ TEST_F(FilesPosix, RefusesWhatIsNotARegularFile) {
     } cases[] = {{"FIFO"}, {"DIR"}, {"/DEV/ZERO"}, {"/DEV/NULL"}};
     for (const Case& c : cases) {
         int16_t handle = 7;
-        EXPECT_EQ(openHandle(c.path, 0, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(openHandle(c.path, 0, &handle), dos::accessDenied) << c.path;
         EXPECT_EQ(handle, -1) << c.path;
-        EXPECT_EQ(openHandle(c.path, 2, &handle), errAccessDenied) << c.path;
-        EXPECT_EQ(createHandle(c.path, 0, &handle), errAccessDenied) << c.path;
-        EXPECT_EQ(appendHandle(c.path, &handle), errAccessDenied) << c.path;
+        EXPECT_EQ(openHandle(c.path, 2, &handle), dos::accessDenied) << c.path;
+        EXPECT_EQ(createHandle(c.path, 0, &handle), dos::accessDenied) << c.path;
+        EXPECT_EQ(appendHandle(c.path, &handle), dos::accessDenied) << c.path;
         EXPECT_EQ(handle, -1) << c.path;
     }
     EXPECT_TRUE(fs::is_fifo("fifo"));

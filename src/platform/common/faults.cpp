@@ -15,7 +15,7 @@ struct Fault {
     bool armed = false;
     int atCall = 1;  // the call that fails, counted from arming
     int calls = 0;   // calls of the kind seen since arming
-    uint16_t errorNumber = 5;
+    uint16_t errorNumber = dos::accessDenied;
     bool repeat = false;
     uint32_t amount = 0;
 };

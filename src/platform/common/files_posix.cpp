@@ -50,39 +50,39 @@ bool deviceLevel(int error) {
     }
 }
 
-// errno -> DOS error number. ENOENT is decided by the path (2 or 3), and the
-// device-level errors above never reach the table.
+// errno -> DOS error number. ENOENT is decided by the path (fileNotFound or
+// pathNotFound), and the device-level errors above never reach the table.
 struct ErrorMapping {
     int error;
     uint16_t dos;
 };
 constexpr ErrorMapping errorTable[] = {
-    {ENOTDIR, errPathNotFound},       // a component that should be a directory is a file
-    {ELOOP, errPathNotFound},         // symbolic links going round
-    {ENAMETOOLONG, errFileNotFound},  // no such name can exist
-    {EACCES, errAccessDenied},
-    {EPERM, errAccessDenied},
-    {EISDIR, errAccessDenied},  // a directory opened or removed as a file
-    {ETXTBSY, errAccessDenied},
-    {EBUSY, errAccessDenied},
-    {EEXIST, 80},               // file exists
-    {ENOSPC, errAccessDenied},  // outside writes: the directory cannot grow,
-    {EDQUOT, errAccessDenied},  //   which DOS reports as access denied
-    {EFBIG, errAccessDenied},
-    {EMFILE, errTooManyOpenFiles},
-    {ENFILE, errTooManyOpenFiles},
-    {EBADF, errInvalidHandle},
-    {ENOMEM, errInsufficientMemory},
-    {EINVAL, errAccessDenied},
-    {ESPIPE, errAccessDenied},  // a seek on a pipe
-    {EOVERFLOW, errAccessDenied},
-    {EAGAIN, errAccessDenied},
-    // anything else: errAccessDenied
+    {ENOTDIR, dos::pathNotFound},       // a component that should be a directory is a file
+    {ELOOP, dos::pathNotFound},         // symbolic links going round
+    {ENAMETOOLONG, dos::fileNotFound},  // no such name can exist
+    {EACCES, dos::accessDenied},
+    {EPERM, dos::accessDenied},
+    {EISDIR, dos::accessDenied},  // a directory opened or removed as a file
+    {ETXTBSY, dos::accessDenied},
+    {EBUSY, dos::accessDenied},
+    {EEXIST, dos::fileExists},
+    {ENOSPC, dos::accessDenied},  // outside writes: the directory cannot grow,
+    {EDQUOT, dos::accessDenied},  //   which DOS reports as access denied
+    {EFBIG, dos::accessDenied},
+    {EMFILE, dos::tooManyOpenFiles},
+    {ENFILE, dos::tooManyOpenFiles},
+    {EBADF, dos::invalidHandle},
+    {ENOMEM, dos::insufficientMemory},
+    {EINVAL, dos::accessDenied},
+    {ESPIPE, dos::accessDenied},  // a seek on a pipe
+    {EOVERFLOW, dos::accessDenied},
+    {EAGAIN, dos::accessDenied},
+    // anything else: dos::accessDenied
 };
 
 uint16_t critical() {
     if (criticalHandler) criticalHandler();
-    return errGeneralFailure;
+    return dos::generalFailure;
 }
 
 bool isDirectory(const std::string& path) {
@@ -101,17 +101,17 @@ std::string parentOf(const std::string& path) {
 }
 
 uint16_t missingAt(const std::string& path) {
-    return isDirectory(parentOf(path)) ? errFileNotFound : errPathNotFound;
+    return isDirectory(parentOf(path)) ? dos::fileNotFound : dos::pathNotFound;
 }
 
 // The DOS answer for errno after a call on `path` (empty for handle calls).
 uint16_t dosErrorFor(int error, const std::string& path = std::string()) {
     if (deviceLevel(error)) return critical();
-    if (error == ENOENT) return path.empty() ? errFileNotFound : missingAt(path);
+    if (error == ENOENT) return path.empty() ? dos::fileNotFound : missingAt(path);
     for (const ErrorMapping& mapping : errorTable) {
         if (mapping.error == error) return mapping.dos;
     }
-    return errAccessDenied;
+    return dos::accessDenied;
 }
 
 // ---------------------------------------------------------------------------
@@ -119,13 +119,13 @@ uint16_t dosErrorFor(int error, const std::string& path = std::string()) {
 
 #ifdef PELDRA_FAULT_INJECTION
 // True when a fault of the kind strikes now; *status is what to report. An
-// armed error number 21 (drive not ready) is a device-level failure.
+// armed dos::deviceNotReady is a device-level failure.
 bool injected(faults::Kind kind, uint16_t* status, uint32_t* amount = nullptr) {
-    uint16_t error = errAccessDenied;
+    uint16_t error = dos::accessDenied;
     uint32_t bytes = 0;
     if (!faults::strike(kind, &error, &bytes)) return false;
     if (amount) *amount = bytes;
-    *status = (kind == faults::Kind::Device || error == 21) ? critical() : error;
+    *status = (kind == faults::Kind::Device || error == dos::deviceNotReady) ? critical() : error;
     return true;
 }
 #endif
@@ -228,15 +228,15 @@ std::string resolve(const char* dosPath) {
 }
 
 // Runs a call that builds host paths; running out of memory on the way is
-// DOS error 8, never an exception.
+// dos::insufficientMemory, never an exception.
 template <class Call>
 uint16_t guarded(Call&& call) {
     try {
         return call();
     } catch (const std::bad_alloc&) {
-        return errInsufficientMemory;
+        return dos::insufficientMemory;
     } catch (const std::length_error&) {
-        return errInsufficientMemory;
+        return dos::insufficientMemory;
     }
 }
 
@@ -294,7 +294,7 @@ uint16_t openFailed(int error, const std::string& host) {
 uint16_t handOut(int fd, int16_t* handle) {
     if (fd > INT16_MAX) {
         close(fd);
-        return errTooManyOpenFiles;
+        return dos::tooManyOpenFiles;
     }
     *handle = static_cast<int16_t>(fd);
     return 0;
@@ -437,21 +437,21 @@ uint16_t advance(uint8_t slot, uint32_t position, FindRecord* record) {
     search.names = std::vector<std::string>();
     search.directory.clear();
     saveState(record, finishedSlot, 0, 0);
-    return errNoMoreFiles;
+    return dos::noMoreFiles;
 }
 
 // A search without wildcards: the one entry the pattern names.
 uint16_t lookUpOne(const std::string& directory, const std::string& last,
                    const std::string& pattern, uint8_t mask, FindRecord* record) {
-    if (last.empty()) return isDirectory(directory) ? errFileNotFound : errPathNotFound;
+    if (last.empty()) return isDirectory(directory) ? dos::fileNotFound : dos::pathNotFound;
     std::string path = resolve(pattern.c_str());
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         // No entry of that name in an existing directory: no more files.
         uint16_t error = dosErrorFor(errno, path);
-        return error == errFileNotFound ? errNoMoreFiles : error;
+        return error == dos::fileNotFound ? dos::noMoreFiles : error;
     }
-    if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return errNoMoreFiles;
+    if (S_ISDIR(info.st_mode) && !(mask & attrDirectory)) return dos::noMoreFiles;
     if (!describable(info)) return errFileTooLarge;
     std::string name = path;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
@@ -480,14 +480,14 @@ uint16_t startSearch(const char* dosPattern, uint8_t mask, FindRecord* record) {
     DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) {
         int error = errno;
-        return error == ENOENT ? errPathNotFound : dosErrorFor(error, directory);
+        return error == ENOENT ? dos::pathNotFound : dosErrorFor(error, directory);
     }
     std::vector<std::string> names;
     while (struct dirent* entry = readdir(dir)) {
         if (wildcardMatches(last, entry->d_name)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
-    if (names.empty()) return errNoMoreFiles;
+    if (names.empty()) return dos::noMoreFiles;
     std::sort(names.begin(), names.end());
 
     uint8_t slot = static_cast<uint8_t>(nextSearch);
@@ -601,13 +601,13 @@ uint16_t findNext(FindRecord* record) {
 #endif
     const uint8_t* state = record->reserved;
     if (state[0] != searchMark0 || state[1] != searchMark1 || state[2] >= searchSlots) {
-        return errNoMoreFiles;
+        return dos::noMoreFiles;
     }
     uint8_t slot = state[2];
     uint32_t generation, position;
     std::memcpy(&generation, state + 3, 4);
     std::memcpy(&position, state + 7, 4);
-    if (searches[slot].generation != generation) return errNoMoreFiles;
+    if (searches[slot].generation != generation) return dos::noMoreFiles;
     return guarded([&] { return advance(slot, position, record); });
 }
 
@@ -633,7 +633,7 @@ uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
             flags = O_RDWR;
             break;
         default:
-            return 12;  // invalid access code
+            return dos::invalidAccessCode;
     }
     return guarded([&]() -> uint16_t {
         std::string host = resolve(path);
@@ -706,7 +706,7 @@ uint16_t closeHandle(int16_t handle) {
         return status;
     }
 #endif
-    if (handle < 0) return errInvalidHandle;
+    if (handle < 0) return dos::invalidHandle;
     // After EINTR the descriptor is gone on Linux all the same.
     if (close(handle) != 0 && errno != EINTR) return dosErrorFor(errno);
     return 0;
