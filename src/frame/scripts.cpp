@@ -19,6 +19,9 @@ namespace {
 
 enum class Mode { None, List, Find };
 
+// --find ends as grep does: 0 a match, 1 none, 2 any error.
+constexpr int findErrorStatus = 2;
+
 Mode mode = Mode::None;
 std::string findText;
 bool selectGiven = false;
@@ -164,10 +167,10 @@ void resetScriptOptions() {
 }
 
 int runScript(int argc, const char* const* argv, std::FILE* out) {
-    if (usageError) return 2;
+    if (usageError) return exitUsage;
     if (mode == Mode::None) {
         usage("%s needs --list or --find", "--select");
-        return 2;
+        return exitUsage;
     }
     if (out == stdout) {
         std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
@@ -175,7 +178,7 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         visibleControls = platform::deviceInfo(1, &info) == 0 && (info & 0x80) && (info & 0x02);
     }
     screenless = true;
-    scriptErrorStatus = mode == Mode::Find ? 2 : 1;
+    scriptErrorStatus = mode == Mode::Find ? findErrorStatus : exitFailure;
     installCriticalErrorHandler();
     resolveFileLocations(argc, argv);
     loadDirectoryIndex();

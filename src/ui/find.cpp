@@ -204,7 +204,7 @@ void findNext(bool fromDirectoryList) {
 namespace {
 
 // The top status line and the legend while the search goes on to the
-// directory; false (statusCode 3000) when ESC was among the keys typed.
+// directory; false (status::canceled) when ESC was among the keys typed.
 bool showSearchProgress(const DirNode* directory) {
     statusPrintf("Searching %-*s", 25, directory->record.name);
     showLegend("ESC-Cancel");

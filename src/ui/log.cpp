@@ -14,7 +14,7 @@ Node* logRecall = nullptr;
 
 void writeLogEntry() {
     if (!fileView.current) {
-        statusCode = 4003;
+        statusCode = status::noFilesSelected;
         return;
     }
     if (!logStream) {
@@ -40,11 +40,11 @@ void writeLogEntry() {
     const DirNode* directory = asDir(directoryView.current);
     textStreamPrintf(logStream, "%s\n%s\n\n", directory ? directory->record.name : "",
                      fileView.current->text);
-    statusCode = 5001;
+    statusCode = status::recordWritten;
 }
 
 void closeLog() {
     if (!logStream) return;
     statusCode = closeTextStream(&logStream);
-    if (statusCode == 0) statusCode = 5002;
+    if (statusCode == 0) statusCode = status::logClosed;
 }

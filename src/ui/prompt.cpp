@@ -233,7 +233,7 @@ int promptForText(char* result, size_t resultSize, Node** recall, const char* pr
     showLegend(promptLegend);
     int accepted =
         runLineEditor(messageWindow, prompt, promptLegend, recall, nullptr, result, resultSize);
-    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = 3000;
+    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = status::canceled;
     return accepted;
 }
 
@@ -244,6 +244,7 @@ int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer)
 int askYesNo(const char* question) {
     showLegend(questionLegend);
     int answer = 0;
-    if (!askQuestion(messageWindow, question, questionLegend, &answer)) statusCode = 3000;
+    if (!askQuestion(messageWindow, question, questionLegend, &answer))
+        statusCode = status::canceled;
     return answer;
 }
