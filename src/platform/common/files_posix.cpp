@@ -128,6 +128,11 @@ bool injected(faults::Kind kind, uint16_t* status, uint32_t* amount = nullptr) {
     *status = (kind == faults::Kind::Device || error == dos::deviceNotReady) ? critical() : error;
     return true;
 }
+
+// A device-level or an open fault, for the calls that open a file.
+bool openFaultStrikes(uint16_t* status) {
+    return injected(faults::Kind::Device, status) || injected(faults::Kind::Open, status);
+}
 #endif
 
 // ---------------------------------------------------------------------------
@@ -614,10 +619,7 @@ uint16_t findNext(FindRecord* record) {
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
     *handle = -1;
 #ifdef PELDRA_FAULT_INJECTION
-    if (uint16_t status;
-        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
-        return status;
-    }
+    if (uint16_t status; openFaultStrikes(&status)) return status;
 #endif
     // The upper bits carry DOS sharing and inheritance modes, which have no
     // meaning here.
@@ -647,10 +649,7 @@ uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
 uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
     *handle = -1;
 #ifdef PELDRA_FAULT_INJECTION
-    if (uint16_t status;
-        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
-        return status;
-    }
+    if (uint16_t status; openFaultStrikes(&status)) return status;
 #endif
     mode_t mode = (attributes & attrReadOnly) ? 0444 : 0666;
     return guarded([&]() -> uint16_t {
@@ -671,10 +670,7 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
 uint16_t appendHandle(const char* path, int16_t* handle) {
     *handle = -1;
 #ifdef PELDRA_FAULT_INJECTION
-    if (uint16_t status;
-        injected(faults::Kind::Device, &status) || injected(faults::Kind::Open, &status)) {
-        return status;
-    }
+    if (uint16_t status; openFaultStrikes(&status)) return status;
 #endif
     return guarded([&]() -> uint16_t {
         std::string host = resolve(path);
