@@ -20,6 +20,3 @@ void searchFiles(bool fromDirectoryList);
 long matchInChain(FileNode* node);
 // Copies source with A-Z lowered, zero included.
 void copyLower(char* destination, const char* source);
-// False only when no line of the directory can hold searchString: a scan of
-// its raw bytes in the data file, quotes and carriage returns skipped.
-bool directoryMayMatch(const DirNode* directory);
