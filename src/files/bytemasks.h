@@ -59,6 +59,18 @@ inline uint64_t equalFolded(const Block& b, char c, char fold) {
                 _mm256_cmpeq_epi8(_mm256_or_si256(b.hi, f), v));
 }
 
+// Bytes at most n (unsigned).
+inline uint64_t atMost(const Block& b, unsigned char n) {
+    __m256i v = _mm256_set1_epi8(static_cast<char>(n));
+    return bits(_mm256_cmpeq_epi8(_mm256_min_epu8(b.lo, v), b.lo),
+                _mm256_cmpeq_epi8(_mm256_min_epu8(b.hi, v), b.hi));
+}
+
+// Bytes where a and b agree.
+inline uint64_t same(const Block& a, const Block& b) {
+    return bits(_mm256_cmpeq_epi8(a.lo, b.lo), _mm256_cmpeq_epi8(a.hi, b.hi));
+}
+
 #elif defined(PELDRA_BYTEMASKS_SSE2)
 
 struct Block {
@@ -91,6 +103,19 @@ inline uint64_t equalFolded(const Block& b, char c, char fold) {
         _mm_cmpeq_epi8(_mm_or_si128(b.v[2], f), x), _mm_cmpeq_epi8(_mm_or_si128(b.v[3], f), x));
 }
 
+inline uint64_t atMost(const Block& b, unsigned char n) {
+    __m128i x = _mm_set1_epi8(static_cast<char>(n));
+    return bits(_mm_cmpeq_epi8(_mm_min_epu8(b.v[0], x), b.v[0]),
+                _mm_cmpeq_epi8(_mm_min_epu8(b.v[1], x), b.v[1]),
+                _mm_cmpeq_epi8(_mm_min_epu8(b.v[2], x), b.v[2]),
+                _mm_cmpeq_epi8(_mm_min_epu8(b.v[3], x), b.v[3]));
+}
+
+inline uint64_t same(const Block& a, const Block& b) {
+    return bits(_mm_cmpeq_epi8(a.v[0], b.v[0]), _mm_cmpeq_epi8(a.v[1], b.v[1]),
+                _mm_cmpeq_epi8(a.v[2], b.v[2]), _mm_cmpeq_epi8(a.v[3], b.v[3]));
+}
+
 #else
 
 struct Block {
@@ -115,6 +140,18 @@ inline uint64_t equalFolded(const Block& b, char c, char fold) {
     unsigned char f = static_cast<unsigned char>(fold), x = static_cast<unsigned char>(c);
     for (int i = 0; i < 64; ++i)
         mask |= static_cast<uint64_t>(static_cast<unsigned char>(b.b[i] | f) == x) << i;
+    return mask;
+}
+
+inline uint64_t atMost(const Block& b, unsigned char n) {
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(b.b[i] <= n) << i;
+    return mask;
+}
+
+inline uint64_t same(const Block& a, const Block& b) {
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(a.b[i] == b.b[i]) << i;
     return mask;
 }
 

@@ -125,6 +125,16 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
 // buffered or read by one refill. *length 0 at the end of the file.
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
 
+// The bytes buffered and not yet read, without reading more; they may be
+// read readSlack bytes past their end. skipBufferedText marks n of them read.
+inline void bufferedText(const TextStream* stream, const char** data, uint32_t* length) {
+    *data = stream->buffer + stream->start;
+    *length = stream->end - stream->start;
+}
+inline void skipBufferedText(TextStream* stream, uint32_t n) {
+    stream->start += n;
+}
+
 // File offset of the next byte a read would return.
 inline uint64_t textStreamPosition(const TextStream* stream) {
     return stream->filePos + stream->start;

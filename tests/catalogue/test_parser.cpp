@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/linescan.h"
 #include "catalogue/parser.h"
 
 namespace {
@@ -131,10 +132,71 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         char date[7];
         std::memset(directory, 'Z', sizeof directory);
         std::memset(date, 'Z', sizeof date);
-        parseDirectoryAndDate(c.line.data(), static_cast<unsigned>(c.line.size()), directory, date);
+        unsigned length = static_cast<unsigned>(c.line.size());
+        unsigned prefix = 0;
+        parseDirectoryAndDate(c.line.data(), length, directory, date, &prefix);
         EXPECT_STREQ(directory, record.directory);
         EXPECT_STREQ(date, record.date);
+
+        // As the build reads it: in the stream's buffer, followed by its
+        // line end and bytes that mean nothing, which may be read.
+        bool hasZero = c.line.find('\0') != std::string::npos;
+        for (const char* end : {"\r\n", "\n"}) {
+            SCOPED_TRACE(end);
+            std::string buffered = c.line + end + std::string(64, '"') + std::string(64, ',');
+            const char* raw = buffered.data();
+            parseDirectoryAndDate(raw, length, directory, date, &prefix, true);
+            EXPECT_STREQ(directory, record.directory);
+            EXPECT_STREQ(date, record.date);
+            if (prefix > 0) {
+                parseDateAfter(raw, length, prefix, date, true);
+                EXPECT_STREQ(date, record.date);
+            }
+            BuildLine line;
+            uint32_t available = static_cast<uint32_t>(length + std::strlen(end));
+            ASSERT_EQ(scanBuildLines(raw, available, &line, 1), hasZero ? 0u : 1u);
+            if (hasZero) continue;
+            EXPECT_EQ(line.length, length);
+            EXPECT_EQ(line.next, available);
+            buildLineDirectory(raw, line, directory);
+            buildLineDate(raw, line, date);
+            EXPECT_STREQ(directory, record.directory);
+            EXPECT_STREQ(date, record.date);
+            EXPECT_EQ(line.prefix, prefix);
+        }
     }
+}
+
+// The lines the build's fast scan leaves to the line reader, which reads
+// them in pieces or drops bytes from them.
+TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
+    const std::string slack(64, 'x');
+    const std::string cases[] = {
+        "D,,F,,1,B,920101,x",                                // no line feed yet
+        "D,,F,,1,B,920101," + std::string(239, 'x') + "\n",  // 256 characters
+        "D,,F,,1,B,92\r0101,x\r\n",                          // a carriage return inside
+        "D,,F,,1,B,920101,x\r\r\n",                          // two before the line feed
+        bytes("D,,F,,1,B,920101,\0x\n"),
+        "D,,F,,1,B,920101,\x1a\n",
+        "D,,F,,1,B,920101," + std::string(100, 'y') + "\x1a" + std::string(100, 'y') + "\n",
+    };
+    for (const std::string& c : cases) {
+        std::string buffered = c + slack;
+        BuildLine line;
+        EXPECT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(c.size()), &line, 1), 0u)
+            << c;
+    }
+    // A tab is text; a 255-character line is whole.
+    const std::string tab = "D,,F,,1,B,920101,a\tb\r\n" + std::string(200, 'x') + "\n";
+    const std::string longest = "D,,F,,1,B,920101," + std::string(238, 'x') + "\r\n";
+    BuildLine lines[3];
+    std::string buffered = tab + longest + slack;
+    ASSERT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(tab.size() + longest.size()),
+                             lines, 3),
+              3u);
+    EXPECT_EQ(lines[1].start, tab.size() - 201);
+    EXPECT_EQ(lines[1].length, 200u);
+    EXPECT_EQ(lines[2].length, 255u);
 }
 
 // The fast parser reads only `length` bytes: a line in the stream's buffer

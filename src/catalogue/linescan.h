@@ -1,0 +1,54 @@
+// The index build's fast reading of the data file: whole lines straight out
+// of the stream's buffer, with the few field bounds the build needs found
+// for many bytes at once. It must agree with the plain forms: readTextLine
+// (files/textstream.cpp) for where a line ends, parseCatalogueLine
+// (parser.cpp) for its fields.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// One line found by scanBuildLines. Offsets count from the line's start.
+struct BuildLine {
+    uint32_t start;      // in the bytes scanned
+    uint32_t length;     // without the line end, as readTextLine gives it
+    uint32_t next;       // the next line's start, after the line feed
+    uint32_t firstEnd;   // the end of field 1 (its comma, or the line's end)
+    uint32_t secondEnd;  // the end of field 2
+    uint32_t prefix;     // fields 1 and 2 with their comma: secondEnd + 1; 0 without it
+    uint32_t dateFrom;   // field 7, quotes still in it (empty when dateFrom == dateTo)
+    uint32_t dateTo;
+};
+
+// The lines at the start of data[0, length), at most `most`, as long as each
+// is one the build can take as it stands: it ends in a line feed (or a
+// carriage return and line feed) within the bytes, holds at most 255
+// characters, no other carriage return, no zero byte and no byte 26. The
+// bytes up to 64 past data + length may be read (the stream's slack).
+// Returns how many lines it found; the first line that is not of that kind
+// is left to readTextLine.
+uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most);
+
+// Whether line begins with the n bytes of previous (n at most 255); both may
+// be read 32 bytes from their start.
+inline bool sameBuildPrefix(const char* line, const char* previous, unsigned n) {
+    if (n > 32) return std::memcmp(line, previous, n) == 0;
+    uint64_t differ = 0;
+    for (unsigned i = 0; i < 32; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, line + i, 8);
+        std::memcpy(&b, previous + i, 8);
+        uint64_t x = a ^ b;
+        // Only the bytes below n count (little- or big-endian alike: the
+        // bytes are compared one by one through the mask).
+        unsigned keep = n > i ? (n - i >= 8 ? 8 : n - i) : 0;
+        for (unsigned k = keep; k < 8; ++k) reinterpret_cast<unsigned char*>(&x)[k] = 0;
+        differ |= x;
+    }
+    return differ == 0;
+}
+
+// The joined directory (25 bytes) and the date (7 bytes) of a line that
+// scanBuildLines found: the parser's rules over the bounds.
+void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
+void buildLineDate(const char* line, const BuildLine& bounds, char* date);
