@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "catalogue/linescan.h"
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
+#include "files/bytemasks.h"
 #include "files/fileservices.h"
 #include "frame/locations.h"
 #include "frame/program.h"
@@ -207,7 +204,7 @@ char* putLeft(char* out, const char* text, size_t width) {
 // gives it; written by hand because start-up formats one per directory.
 void formatDirectoryLine(DirNode* d) {
     char* out = d->textBuffer;
-#ifdef __SSE2__
+#ifdef PELDRA_SSE2
     // The name, at most 24 characters and ended within its 25 bytes, padded
     // to 24 with blanks in two 16-byte pieces: the record's 32 bytes of name
     // and date may be read, the 42-byte line buffer written.
@@ -343,7 +340,7 @@ void loadDirectoryIndex() {
     expectedHeader.dataTime = dataFileInfo.time;
     expectedHeader.dataDate = dataFileInfo.date;
     expectedHeader.dataSize = dataFileInfo.size;
-    status = openTextStream(&dataStream, dataFilePath, textRead, 8000);
+    status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
     if (status != 0) fatalFileError(status, DataRead);
     status = openFile(&indexHandle, indexFilePath, 0);
     statusCode = status;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "files/bytemasks.h"
 
 char lineBuffer[256];
 const char* parseCursor = lineBuffer;
@@ -45,7 +43,7 @@ namespace {
 
 // The first comma, double quote or zero byte in [at, end), or end.
 inline const char* nextMark(const char* at, const char* end) {
-#ifdef __SSE2__
+#ifdef PELDRA_SSE2
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i zero = _mm_setzero_si128();
@@ -97,7 +95,7 @@ inline void scanField(const char*& at, const char* end, char* destination, int c
 
 namespace {
 
-#ifdef __SSE2__
+#ifdef PELDRA_SSE2
 // Copies line[from, to) without its quotes, at most room characters, and
 // returns how many it copied. quotes marks the quotes of the 64-byte window
 // that holds the field; readable is how far line may be read. The common
@@ -214,7 +212,8 @@ void parseDirectoryAndDate(const char* line, unsigned length, char* directory, c
     unsigned ignored;
     if (!prefix) prefix = &ignored;
     *prefix = 0;
-#ifdef __SSE2__
+    (void)readPast;  // only the wide path reads past the line
+#ifdef PELDRA_SSE2
     if (parseWindow(line, length, 0, directory, date, prefix, readPast)) return;
 #endif
     const char* at = line;
@@ -226,7 +225,7 @@ void parseDirectoryAndDate(const char* line, unsigned length, char* directory, c
     scanField(at, end, date, 7);
 }
 
-#ifdef __SSE2__
+#ifdef PELDRA_SSE2
 namespace {
 
 // The date after the directory's fields when fields 3 to 7 and the comma
@@ -275,7 +274,8 @@ bool parseShortWindow(const char* line, unsigned length, unsigned start, char* d
 #endif
 
 void parseDateAfter(const char* line, unsigned length, unsigned prefix, char* date, bool readPast) {
-#ifdef __SSE2__
+    (void)readPast;  // only the wide path reads past the line
+#ifdef PELDRA_SSE2
     if (parseShortWindow(line, length, prefix, date)) return;
     if (parseWindow(line, length, prefix, nullptr, date, nullptr, readPast)) return;
 #endif

@@ -14,10 +14,13 @@
 #if !defined(PELDRA_PORTABLE) && defined(__AVX2__)
 #include <immintrin.h>
 #define PELDRA_BYTEMASKS_AVX2 1
+#define PELDRA_SSE2 1
 #elif !defined(PELDRA_PORTABLE) && defined(__SSE2__)
 #include <emmintrin.h>
 #define PELDRA_BYTEMASKS_SSE2 1
+#define PELDRA_SSE2 1
 #endif
+// PELDRA_SSE2: the 16-byte SSE2 intrinsics may be used (emmintrin.h is in).
 
 namespace bytemasks {
 

@@ -4,14 +4,12 @@
 
 volatile int16_t ioStatus = 0;
 
-namespace {
-
-// The status rule after a platform call (ioStatus was reset before it): a
-// critical error during the call wins over the DOS error number.
-int16_t finish(uint16_t error) {
+int16_t statusAfterCall(uint16_t error) {
     if (ioStatus == 0 && error != 0) ioStatus = static_cast<int16_t>(error);
     return ioStatus;
 }
+
+namespace {
 
 bool isDotEntry(const FindRecord& record) {
     return std::strcmp(record.name, ".") == 0 || std::strcmp(record.name, "..") == 0;
@@ -21,24 +19,24 @@ bool isDotEntry(const FindRecord& record) {
 
 int16_t findFile(FindRecord* record, const char* pattern) {
     ioStatus = 0;
-    int16_t status = finish(platform::findFirst(pattern, 0x17, record));
+    int16_t status = statusAfterCall(platform::findFirst(pattern, 0x17, record));
     while (status == 0 && isDotEntry(*record)) {
         ioStatus = 0;
-        status = finish(platform::findNext(record));
+        status = statusAfterCall(platform::findNext(record));
     }
     return status;
 }
 
 int16_t openFile(int16_t* handle, const char* path, uint8_t accessMode) {
     ioStatus = 0;
-    int16_t status = finish(platform::openHandle(path, accessMode, handle));
+    int16_t status = statusAfterCall(platform::openHandle(path, accessMode, handle));
     if (status != 0) *handle = -1;
     return status;
 }
 
 int16_t createFile(int16_t* handle, const char* path, uint16_t attributes) {
     ioStatus = 0;
-    int16_t status = finish(platform::createHandle(path, attributes, handle));
+    int16_t status = statusAfterCall(platform::createHandle(path, attributes, handle));
     if (status != 0) *handle = -1;
     if (status == 2) return 521;
     if (status == 3) return 522;
@@ -47,13 +45,13 @@ int16_t createFile(int16_t* handle, const char* path, uint16_t attributes) {
 
 int16_t closeFile(int16_t handle) {
     ioStatus = 0;
-    return finish(platform::closeHandle(handle));
+    return statusAfterCall(platform::closeHandle(handle));
 }
 
 int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRead) {
     ioStatus = 0;
     uint32_t done = 0;
-    int16_t status = finish(platform::readHandle(handle, buffer, count, &done));
+    int16_t status = statusAfterCall(platform::readHandle(handle, buffer, count, &done));
     if (status != 0) {
         if (countRead) *countRead = 0;
         return status;
@@ -69,7 +67,7 @@ int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRe
 int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* countWritten) {
     ioStatus = 0;
     uint32_t done = 0;
-    int16_t status = finish(platform::writeHandle(handle, buffer, count, &done));
+    int16_t status = statusAfterCall(platform::writeHandle(handle, buffer, count, &done));
     if (!countWritten) return status;
     if (status != 0) {
         *countWritten = 0;
@@ -82,10 +80,10 @@ int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* 
 
 int16_t seekFile(int16_t handle, uint32_t offset) {
     ioStatus = 0;
-    return finish(platform::seekHandle(handle, offset));
+    return statusAfterCall(platform::seekHandle(handle, offset));
 }
 
 int16_t deleteFile(const char* path) {
     ioStatus = 0;
-    return finish(platform::deleteFile(path));
+    return statusAfterCall(platform::deleteFile(path));
 }

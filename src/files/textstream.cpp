@@ -7,24 +7,17 @@
 #include <cstring>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "files/fileservices.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr uint32_t defaultBufferSize = 4096;
-// Disk files read sequentially get at least this much, whatever was asked.
-constexpr uint32_t largeReadBuffer = 1u << 20;
-
-// The status rule of the file services, for the stream's own calls.
-int16_t finish(uint16_t error) {
-    if (ioStatus == 0 && error != 0) ioStatus = static_cast<int16_t>(error);
-    return ioStatus;
-}
+// Disk files read sequentially get at least this much, whatever was asked:
+// few reads, and a buffer that stays in the core's cache between the
+// kernel's copy into it and the scans over it (a larger one makes both
+// slower).
+constexpr uint32_t largeReadBuffer = 1u << 16;
 
 // Moves unread bytes to the front and reads more. False when nothing new came.
 bool refill(TextStream* stream) {
@@ -40,7 +33,7 @@ bool refill(TextStream* stream) {
     uint32_t done = 0;
     uint16_t error = platform::readHandle(stream->handle, stream->buffer + stream->end,
                                           stream->capacity - stream->end, &done);
-    finish(error);
+    statusAfterCall(error);
     if (error != 0 || done == 0) {
         stream->atEnd = true;
         return false;
@@ -81,7 +74,7 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
         error = platform::createHandle(name, 0, &handle);
     else
         error = platform::appendHandle(name, &handle);
-    int16_t status = finish(error);
+    int16_t status = statusAfterCall(error);
     TextStream* stream = nullptr;
     if (status == 0) {
         uint32_t size = defaultBufferSize;
@@ -201,7 +194,7 @@ int16_t seekTextStream(TextStream* stream, uint32_t offset) {
         stream->start = static_cast<uint32_t>(offset - stream->filePos);
         return 0;
     }
-    int16_t status = finish(platform::seekHandle(stream->handle, offset));
+    int16_t status = statusAfterCall(platform::seekHandle(stream->handle, offset));
     stream->start = stream->end = 0;
     stream->filePos = offset;
     stream->atEnd = false;
@@ -215,7 +208,7 @@ bool writeOut(TextStream* stream) {
     while (stream->end > 0) {
         uint32_t done = 0;
         uint16_t error = platform::writeHandle(stream->handle, stream->buffer, stream->end, &done);
-        finish(error);
+        statusAfterCall(error);
         if (done > 0) {
             std::memmove(stream->buffer, stream->buffer + done, stream->end - done);
             stream->end -= done;

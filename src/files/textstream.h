@@ -6,10 +6,7 @@
 
 #include <cstdint>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "files/bytemasks.h"
 #include "files/fileservices.h"
 
 struct TextStream {
@@ -22,6 +19,9 @@ struct TextStream {
     uint64_t filePos = 0;  // file offset of buffer[0] (reading)
     bool atEnd = false;    // reading: no more data (end, byte 26 or error)
 };
+
+// The buffer the program's streams ask for (the data file and the log).
+constexpr uint32_t textBufferRequest = 8000;
 
 // Mode numbers.
 constexpr uint8_t textRead = 0;    // the file must exist
@@ -67,25 +67,17 @@ inline bool isSpecial(char c) {
 
 // The first byte at or after `from` that a line reader must look at: a line
 // feed, a carriage return, a zero byte or byte 26; `end` when there is none.
+// Every such byte is at most 26: those are found 64 at a time, then the few
+// looked at. Reads up to 63 bytes past `end` (the stream's slack).
 inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
-    uint32_t at = from;
-#ifdef __SSE2__
-    // Every special byte is below 32: find those first (two operations per
-    // sixteen bytes), then look at the few that are.
-    const __m128i limit = _mm_set1_epi8(31);
-    for (; at + 16 <= end; at += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        unsigned mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
-        while (mask != 0) {
-            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
+    for (uint32_t at = from; at < end; at += 64) {
+        uint64_t low = bytemasks::atMost(bytemasks::load(buffer + at), endOfFileMark) &
+                       bytemasks::lowBits(end - at);
+        for (; low != 0; low &= low - 1) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
             if (isSpecial(buffer[hit])) return hit;
-            mask &= mask - 1;
         }
     }
-#endif
-    for (; at < end; ++at)
-        if (isSpecial(buffer[at])) return at;
     return end;
 }
 
@@ -95,7 +87,11 @@ inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
 inline bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length,
                              unsigned capacity) {
     const char* b = stream->buffer;
-    uint32_t special = firstSpecial(b, stream->start, stream->end);
+    // A line longer than the caller takes comes in pieces: no need to look
+    // further than one piece, whatever the rest of the buffer holds.
+    uint32_t limit =
+        stream->end - stream->start > capacity ? stream->start + capacity : stream->end;
+    uint32_t special = firstSpecial(b, stream->start, limit);
     uint32_t next = 0;
     if (special < stream->end && b[special] == '\n')
         next = special + 1;

@@ -162,7 +162,9 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
             buildLineDate(raw, line, date);
             EXPECT_STREQ(directory, record.directory);
             EXPECT_STREQ(date, record.date);
-            EXPECT_EQ(line.prefix, prefix);
+            if (prefix != 0) {  // 0: not found by that parser
+                EXPECT_EQ(line.prefix, prefix);
+            }
         }
     }
 }
