@@ -1,8 +1,7 @@
-// The catalogue line parser and the display line, and the build's fast
-// forms agreeing with it on the directory and the date: parseDirectoryAndDate
-// and parseDateAfter (reading only the line, and reading past it as the
-// build does), and the whole-line scan scanBuildLines over the input as a
-// stream's buffer.
+// The catalogue line parser and the display line, and the index build's
+// fast reading agreeing with it on the directory and the date: findLineFields
+// on a line the reader gave, and scanBuildLines over the input as a stream's
+// buffer, both reading past the bytes they take as the build does.
 #include <cstdlib>
 #include <cstring>
 
@@ -19,34 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parseCatalogueLine(&node.record);
     formatFileLine(&node);
     if (std::strlen(node.textBuffer) != 79) std::abort();
-    char directory[25], date[7];
-    unsigned prefix = 0;
-    const char* raw = reinterpret_cast<const char*>(data);
-    parseDirectoryAndDate(raw, static_cast<unsigned>(n), directory, date, &prefix);
-    if (std::strcmp(directory, node.record.directory) != 0 ||
-        std::strcmp(date, node.record.date) != 0)
-        std::abort();
-    // The date alone, after the directory's raw fields, as the build takes it
-    // for the following lines of a directory.
-    if (prefix > 0) {
-        char again[7];
-        parseDateAfter(raw, static_cast<unsigned>(n), prefix, again);
-        if (std::strcmp(again, date) != 0) std::abort();
-    }
-    // Reading past the line's end, as the build does in the stream's buffer:
-    // the bytes after it (here the rest of the input, then blanks) change nothing.
+    // The build's reading of the same bytes as a line the reader gave, in
+    // the stream's buffer: the bytes after it (the rest of the input, then
+    // quotes) may be read and change nothing.
     static char buffered[65536 + 64];
     size_t whole = size < 65536 ? size : 65536;
     std::memcpy(buffered, data, whole);
     std::memset(buffered + whole, '"', 64);
-    char past[25], pastDate[7];
-    unsigned pastPrefix = 0;
-    parseDirectoryAndDate(buffered, static_cast<unsigned>(n), past, pastDate, &pastPrefix, true);
-    if (std::strcmp(past, directory) != 0 || std::strcmp(pastDate, date) != 0) std::abort();
-    if (pastPrefix > 0) {
-        parseDateAfter(buffered, static_cast<unsigned>(n), pastPrefix, pastDate, true);
-        if (std::strcmp(pastDate, date) != 0) std::abort();
-    }
+    BuildLine given;
+    findLineFields(buffered, static_cast<unsigned>(n), &given);
+    char directory[25], date[7];
+    buildLineDirectory(buffered, given, directory);
+    buildLineDate(buffered, given, date);
+    if (std::strcmp(directory, node.record.directory) != 0 ||
+        std::strcmp(date, node.record.date) != 0)
+        std::abort();
     // Every line the whole-line scan takes is a line as the reader gives it
     // (no line feed, carriage return, zero byte or byte 26 inside, at most 255
     // characters, its line end after it) with the parser's directory and date.

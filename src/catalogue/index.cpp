@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "catalogue/linescan.h"
-#include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/bytemasks.h"
 #include "files/fileservices.h"
@@ -143,25 +142,28 @@ bool readLineSlowly(BuildPass& b) {
     uint64_t lineOffset = textStreamPosition(dataStream);
     const char* line;
     unsigned length;
-    int16_t status = readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
+    // The line in the stream's buffer, or a copy here: either may be read
+    // 64 bytes past its end.
+    static char copy[256 + 64];
+    int16_t status = readTextLineView(dataStream, &line, &length, copy, 256);
     if (status != 0) {
         statusCode = status;
         failWithProgress(status, DataRead);
     }
-    if (line == lineBuffer && lineBuffer[0] == endOfFileMark) return false;
+    if (line == copy && copy[0] == endOfFileMark) return false;
     countLength(b, length);
+    BuildLine bounds;
+    findLineFields(line, length, &bounds);
     char directory[25];
     char date[7];
-    bool same = b.previousPrefix != 0 && length >= b.previousPrefix &&
-                std::memcmp(line, b.previous, b.previousPrefix) == 0;
-    if (same) {
-        parseDateAfter(line, length, b.previousPrefix, date, true);
-    } else {
-        unsigned prefix = 0;
-        parseDirectoryAndDate(line, length, directory, date, &prefix, true);
-        b.previousPrefix = prefix;
-        std::memcpy(b.previous, line, prefix);
+    bool same = b.previousPrefix != 0 && bounds.prefix == b.previousPrefix &&
+                sameBuildPrefix(line, b.previous, bounds.prefix);
+    if (!same) {
+        buildLineDirectory(line, bounds, directory);
+        b.previousPrefix = bounds.prefix;
+        std::memcpy(b.previous, line, bounds.prefix);
     }
+    buildLineDate(line, bounds, date);
     addBuildLine(directory, same, date, lineOffset);
     return true;
 }

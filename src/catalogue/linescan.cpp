@@ -43,6 +43,31 @@ uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uin
     return linesBase::scanLines(data, length, lines, most);
 }
 
+void findLineFields(const char* line, unsigned length, BuildLine* out) {
+    using namespace bytemasks;
+    if (const void* zero = std::memchr(line, 0, length))
+        length = static_cast<unsigned>(static_cast<const char*>(zero) - line);
+    uint32_t bounds[7];
+    int found = 0;
+    uint64_t parity = 0;
+    for (uint32_t at = 0; at < length && found < 7; at += 64) {
+        Block b = load(line + at);
+        uint64_t inside = prefixXor(equal(b, '"')) ^ parity;
+        parity = (inside >> 63) ? ~0ULL : 0;
+        for (uint64_t m = equal(b, ',') & ~inside & lowBits(length - at); m != 0 && found < 7;
+             m &= m - 1)
+            bounds[found++] = at + static_cast<uint32_t>(__builtin_ctzll(m));
+    }
+    out->start = 0;
+    out->next = 0;
+    out->length = length;
+    out->firstEnd = found >= 1 ? bounds[0] : length;
+    out->secondEnd = found >= 2 ? bounds[1] : length;
+    out->prefix = found >= 2 ? bounds[1] + 1 : 0;
+    out->dateFrom = found >= 6 ? bounds[5] + 1 : length;
+    out->dateTo = found >= 7 ? bounds[6] : length;
+}
+
 namespace {
 
 // Copies line[from, to) without its quotes, at most room characters.

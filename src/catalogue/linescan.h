@@ -29,6 +29,11 @@ struct BuildLine {
 // is left to readTextLine.
 uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most);
 
+// The same bounds for a line the line reader gave (line[0, length), no line
+// end; a zero byte ends it as it ends the parser's fields). line may be read
+// 64 bytes past length. start and next are 0.
+void findLineFields(const char* line, unsigned length, BuildLine* bounds);
+
 // Whether line begins with the n bytes of previous (n at most 255); both may
 // be read 32 bytes from their start.
 inline bool sameBuildPrefix(const char* line, const char* previous, unsigned n) {

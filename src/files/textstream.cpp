@@ -42,6 +42,21 @@ bool refill(TextStream* stream) {
     return true;
 }
 
+// The first line feed, carriage return or byte 26 in from[0, avail), or
+// avail; from may be read 63 bytes past avail (the stream's slack).
+uint32_t stopInRun(const char* from, uint32_t avail) {
+    for (uint32_t at = 0; at < avail; at += 64) {
+        uint64_t low = bytemasks::atMost(bytemasks::load(from + at), endOfFileMark) &
+                       bytemasks::lowBits(avail - at);
+        for (; low != 0; low &= low - 1) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
+            char c = from[hit];
+            if (c == '\n' || c == '\r' || c == endOfFileMark) return hit;
+        }
+    }
+    return avail;
+}
+
 // After a piece that filled the caller's buffer: a line end that follows at
 // once (carriage returns aside) belongs to that piece, not to an empty line.
 void swallowLineEnd(TextStream* stream) {
@@ -120,12 +135,7 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
         // Copy a run that holds no carriage return, byte 26 or line feed.
         const char* from = stream->buffer + stream->start;
         uint32_t avail = std::min<uint32_t>(stream->end - stream->start, limit - stored);
-        uint32_t run = 0;
-        while (run < avail) {
-            char c = from[run];
-            if (c == '\n' || c == '\r' || c == endOfFileMark) break;
-            ++run;
-        }
+        uint32_t run = stopInRun(from, avail);
         std::memcpy(buffer + stored, from, run);
         stored += run;
         stream->start += run;

@@ -100,14 +100,22 @@ bool directoryMayMatch(const DirNode* directory) {
     bool atLineStart = true;
     // The directory's lines end after `count` line feeds at the latest (a
     // long line read in pieces counts once here, more often by the loader).
+    // The loader reads `count` lines of at most 255 characters: past that
+    // many bytes (a line end each, one carriage return) the directory is
+    // loaded rather than scanned, so that a file of long lines costs no more
+    // than its bytes.
+    uint64_t budget = static_cast<uint64_t>(directory->record.count) * 257;
     for (;;) {
         const char* data;
         uint32_t length;
         if (readTextBlock(dataStream, &data, &length) != 0) return true;
         if (length == 0) return false;
+        if (length > budget) length = static_cast<uint32_t>(budget);
+        budget -= length;
         RegionScan result = scanRegion(filter, data, length, &linesLeft, atLineStart);
         if (result.mayMatch) return true;
         if (result.regionEnds) return false;
+        if (budget == 0) return true;
         atLineStart = false;
     }
 }

@@ -130,41 +130,34 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         parseCatalogueLine(&record);
         char directory[25];
         char date[7];
-        std::memset(directory, 'Z', sizeof directory);
-        std::memset(date, 'Z', sizeof date);
         unsigned length = static_cast<unsigned>(c.line.size());
-        unsigned prefix = 0;
-        parseDirectoryAndDate(c.line.data(), length, directory, date, &prefix);
-        EXPECT_STREQ(directory, record.directory);
-        EXPECT_STREQ(date, record.date);
-
+        bool hasZero = c.line.find('\0') != std::string::npos;
         // As the build reads it: in the stream's buffer, followed by its
         // line end and bytes that mean nothing, which may be read.
-        bool hasZero = c.line.find('\0') != std::string::npos;
         for (const char* end : {"\r\n", "\n"}) {
             SCOPED_TRACE(end);
             std::string buffered = c.line + end + std::string(64, '"') + std::string(64, ',');
             const char* raw = buffered.data();
-            parseDirectoryAndDate(raw, length, directory, date, &prefix, true);
+            BuildLine given;
+            findLineFields(raw, length, &given);
+            std::memset(directory, 'Z', sizeof directory);
+            std::memset(date, 'Z', sizeof date);
+            buildLineDirectory(raw, given, directory);
+            buildLineDate(raw, given, date);
             EXPECT_STREQ(directory, record.directory);
             EXPECT_STREQ(date, record.date);
-            if (prefix > 0) {
-                parseDateAfter(raw, length, prefix, date, true);
-                EXPECT_STREQ(date, record.date);
-            }
+
             BuildLine line;
             uint32_t available = static_cast<uint32_t>(length + std::strlen(end));
             ASSERT_EQ(scanBuildLines(raw, available, &line, 1), hasZero ? 0u : 1u);
             if (hasZero) continue;
             EXPECT_EQ(line.length, length);
             EXPECT_EQ(line.next, available);
+            EXPECT_EQ(line.prefix, given.prefix);
             buildLineDirectory(raw, line, directory);
             buildLineDate(raw, line, date);
             EXPECT_STREQ(directory, record.directory);
             EXPECT_STREQ(date, record.date);
-            if (prefix != 0) {  // 0: not found by that parser
-                EXPECT_EQ(line.prefix, prefix);
-            }
         }
     }
 }
@@ -201,13 +194,16 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
     EXPECT_EQ(lines[2].length, 255u);
 }
 
-// The fast parser reads only `length` bytes: a line in the stream's buffer
+// The fast parser takes only `length` bytes: a line in the stream's buffer
 // is followed by the next line, not by a zero.
 TEST(CatalogueParser, FastParserStopsAtTheLength) {
-    const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101";
+    const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101" + std::string(64, ',');
     char directory[25];
     char date[7];
-    parseDirectoryAndDate(buffer.data(), 16, directory, date);
+    BuildLine bounds;
+    findLineFields(buffer.data(), 16, &bounds);
+    buildLineDirectory(buffer.data(), bounds, directory);
+    buildLineDate(buffer.data(), bounds, date);
     EXPECT_STREQ(directory, "DIR");
     EXPECT_STREQ(date, "9201");
 }
