@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (no line feed, carriage return, zero byte or byte 26 inside, at most 255
     // characters, its line end after it) with the parser's directory and date.
     BuildLine lines[64];
-    uint32_t found = scanBuildLines(buffered, static_cast<uint32_t>(whole), lines, 64);
+    RawPrefix prefix = {};
+    uint32_t found = scanBuildLines(buffered, static_cast<uint32_t>(whole), lines, 64, &prefix);
     uint32_t expectedStart = 0;
+    char prefixDirectory[25] = "";  // the directory of the line that gave the raw prefix
     for (uint32_t i = 0; i < found; ++i) {
         const BuildLine& l = lines[i];
         const char* line = buffered + l.start;
@@ -53,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CatalogueRecord record;
         parseCatalogueLine(&record);
         char lineDirectory[25], lineDate[7];
-        buildLineDirectory(line, l, lineDirectory);
+        if (l.sameRaw) {
+            std::memcpy(lineDirectory, prefixDirectory, sizeof lineDirectory);
+        } else {
+            buildLineDirectory(line, l, lineDirectory);
+            std::memcpy(prefixDirectory, lineDirectory, sizeof prefixDirectory);
+        }
         buildLineDate(line, l, lineDate);
         if (std::strcmp(lineDirectory, record.directory) != 0 ||
             std::strcmp(lineDate, record.date) != 0)

@@ -55,10 +55,7 @@ struct BuildPass {
     uint32_t total;      // the data file's size
     uint64_t remaining;  // less the length of every line read
     uint32_t pass;       // lines read, and the read that found the end
-    // The raw text of the current directory's two fields and their comma:
-    // a line that begins with it has that directory.
-    char previous[256];
-    unsigned previousPrefix;  // 0: not known
+    RawPrefix prefix;    // of the current directory
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -113,7 +110,7 @@ uint32_t readLinesFast(BuildPass& b, uint32_t most) {
     bufferedText(dataStream, &data, &available);
     if (available == 0) return 0;
     BuildLine lines[100];
-    uint32_t n = scanBuildLines(data, available, lines, most < 100 ? most : 100);
+    uint32_t n = scanBuildLines(data, available, lines, most < 100 ? most : 100, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
     char directory[25];
     char date[7];
@@ -121,15 +118,9 @@ uint32_t readLinesFast(BuildPass& b, uint32_t most) {
         const BuildLine& l = lines[i];
         const char* line = data + l.start;
         countLength(b, l.length);
-        bool same = b.previousPrefix != 0 && l.prefix == b.previousPrefix &&
-                    sameBuildPrefix(line, b.previous, l.prefix);
-        if (!same) {
-            buildLineDirectory(line, l, directory);
-            b.previousPrefix = l.prefix;
-            std::memcpy(b.previous, line, l.prefix);
-        }
+        if (!l.sameRaw) buildLineDirectory(line, l, directory);
         buildLineDate(line, l, date);
-        addBuildLine(directory, same, date, base + l.start);
+        addBuildLine(directory, l.sameRaw, date, base + l.start);
     }
     if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
     return n;
@@ -156,12 +147,11 @@ bool readLineSlowly(BuildPass& b) {
     findLineFields(line, length, &bounds);
     char directory[25];
     char date[7];
-    bool same = b.previousPrefix != 0 && bounds.prefix == b.previousPrefix &&
-                sameBuildPrefix(line, b.previous, bounds.prefix);
+    bool same = b.prefix.length != 0 && bounds.prefix == b.prefix.length &&
+                sameBuildPrefix(line, b.prefix.bytes, bounds.prefix);
     if (!same) {
         buildLineDirectory(line, bounds, directory);
-        b.previousPrefix = bounds.prefix;
-        std::memcpy(b.previous, line, bounds.prefix);
+        keepRawPrefix(&b.prefix, line, bounds.prefix);
     }
     buildLineDate(line, bounds, date);
     addBuildLine(directory, same, date, lineOffset);
@@ -177,7 +167,7 @@ void buildDirectoryIndex() {
     b.total = dataFileInfo.size;
     b.remaining = b.total;
     b.pass = 0;
-    b.previousPrefix = 0;
+    b.prefix.length = 0;
     for (;;) {
         if (b.pass % 100 == 0) showBuildProgress(b);
         uint32_t n = readLinesFast(b, 100 - b.pass % 100);

@@ -34,13 +34,14 @@
 #endif
 #endif
 
-uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most) {
+uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
+                        RawPrefix* prefix) {
 #ifdef PELDRA_LINES_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                              __builtin_cpu_supports("pclmul");
-    if (avx2) return linesAvx2::scanLines(data, length, lines, most);
+    if (avx2) return linesAvx2::scanLines(data, length, lines, most, prefix);
 #endif
-    return linesBase::scanLines(data, length, lines, most);
+    return linesBase::scanLines(data, length, lines, most, prefix);
 }
 
 void findLineFields(const char* line, unsigned length, BuildLine* out) {
@@ -66,6 +67,7 @@ void findLineFields(const char* line, unsigned length, BuildLine* out) {
     out->prefix = found >= 2 ? bounds[1] + 1 : 0;
     out->dateFrom = found >= 6 ? bounds[5] + 1 : length;
     out->dateTo = found >= 7 ? bounds[6] : length;
+    out->sameRaw = false;
 }
 
 namespace {

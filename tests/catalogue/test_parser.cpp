@@ -149,7 +149,8 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
 
             BuildLine line;
             uint32_t available = static_cast<uint32_t>(length + std::strlen(end));
-            ASSERT_EQ(scanBuildLines(raw, available, &line, 1), hasZero ? 0u : 1u);
+            RawPrefix none = {};
+            ASSERT_EQ(scanBuildLines(raw, available, &line, 1, &none), hasZero ? 0u : 1u);
             if (hasZero) continue;
             EXPECT_EQ(line.length, length);
             EXPECT_EQ(line.next, available);
@@ -178,7 +179,9 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
     for (const std::string& c : cases) {
         std::string buffered = c + slack;
         BuildLine line;
-        EXPECT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(c.size()), &line, 1), 0u)
+        RawPrefix none = {};
+        EXPECT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(c.size()), &line, 1, &none),
+                  0u)
             << c;
     }
     // A tab is text; a 255-character line is whole.
@@ -186,12 +189,42 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
     const std::string longest = "D,,F,,1,B,920101," + std::string(238, 'x') + "\r\n";
     BuildLine lines[3];
     std::string buffered = tab + longest + slack;
+    RawPrefix none = {};
     ASSERT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(tab.size() + longest.size()),
-                             lines, 3),
+                             lines, 3, &none),
               3u);
     EXPECT_EQ(lines[1].start, tab.size() - 201);
     EXPECT_EQ(lines[1].length, 200u);
     EXPECT_EQ(lines[2].length, 255u);
+}
+
+// Lines that begin with the current directory's raw fields are known to have
+// its directory; the date is still found after them. Any other line's fields
+// become the raw fields to look for.
+TEST(CatalogueParser, FastScanKnowsTheCurrentDirectorysRawFields) {
+    const std::string text =
+        "\"GAMES/\",\"CARDS\",A.ZIP,,1,B,920101,x\r\n"
+        "\"GAMES/\",\"CARDS\",B.ZIP,,1,B,\"93\"0202,\"y, z\"\r\n"
+        "GAMES/,CARDS,C.ZIP,,1,B,940303,x\n"
+        "\"GAMES/\",\"CARDS\",D.ZIP,,1,B,950404,x\n" +
+        std::string(64, 'x');
+    RawPrefix prefix = {};
+    BuildLine lines[4];
+    ASSERT_EQ(
+        scanBuildLines(text.data(), static_cast<uint32_t>(text.size() - 64), lines, 4, &prefix),
+        4u);
+    const bool same[] = {false, true, false, false};
+    const char* dates[] = {"920101", "930202", "940303", "950404"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].sameRaw, same[i]);
+        EXPECT_EQ(lines[i].prefix, i == 2 ? 13u : 17u);
+        char date[7];
+        buildLineDate(text.data() + lines[i].start, lines[i], date);
+        EXPECT_STREQ(date, dates[i]);
+    }
+    EXPECT_EQ(prefix.length, 17u);
+    EXPECT_EQ(std::string(prefix.bytes, prefix.length), "\"GAMES/\",\"CARDS\",");
 }
 
 // The fast parser takes only `length` bytes: a line in the stream's buffer
