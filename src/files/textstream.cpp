@@ -74,47 +74,61 @@ void swallowLineEnd(TextStream* stream) {
 
 }  // namespace
 
+namespace {
+
+// The handle for name in a mode: the console for no name.
+uint16_t openStreamHandle(const char* name, unsigned mode, int16_t* handle) {
+    if (!name || !*name) return platform::openConsole(mode == 0 ? 0 : 1, handle);
+    if (mode == 0) return platform::openHandle(name, 0, handle);
+    if (mode == 1) return platform::createHandle(name, 0, handle);
+    return platform::appendHandle(name, handle);
+}
+
+// The buffer a stream on handle gets: the small default unless a larger one
+// was asked for a disk file or a device other than the console, and that
+// much memory is free; disk files read get the large read buffer.
+uint32_t streamBufferSize(int16_t handle, unsigned mode, uint32_t bufferSize) {
+    uint32_t size = defaultBufferSize;
+    uint16_t info = 0;
+    if (bufferSize == 0 || bufferSize == 512 || platform::deviceInfo(handle, &info) != 0)
+        return size;
+    bool disk = (info & 0x80) == 0;
+    bool otherDevice = !disk && (info & 0x03) == 0;
+    if ((disk || otherDevice) && platform::freeMemory() >= bufferSize) {
+        size = std::max(size, bufferSize);
+        if (disk && mode == 0) size = std::max(size, largeReadBuffer);
+    }
+    return size;
+}
+
+// A stream over an open handle, or null (the handle closed) when memory is short.
+TextStream* newStream(int16_t handle, unsigned mode, uint32_t size) {
+    TextStream* stream = new (std::nothrow) TextStream;
+    char* buffer = stream ? static_cast<char*>(std::malloc(size + readSlack)) : nullptr;
+    if (!buffer) {
+        delete stream;
+        platform::closeHandle(handle);
+        return nullptr;
+    }
+    stream->handle = handle;
+    stream->mode = static_cast<uint8_t>(mode);
+    stream->buffer = buffer;
+    stream->capacity = size;
+    return stream;
+}
+
+}  // namespace
+
 int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
                        uint32_t bufferSize) {
     if (mode > 2) return 801;
     ioStatus = 0;
-    bool console = !name || !*name;
     int16_t handle = -1;
-    uint16_t error;
-    if (console)
-        error = platform::openConsole(mode == 0 ? 0 : 1, &handle);
-    else if (mode == 0)
-        error = platform::openHandle(name, 0, &handle);
-    else if (mode == 1)
-        error = platform::createHandle(name, 0, &handle);
-    else
-        error = platform::appendHandle(name, &handle);
-    int16_t status = statusAfterCall(error);
+    int16_t status = statusAfterCall(openStreamHandle(name, mode, &handle));
     TextStream* stream = nullptr;
     if (status == 0) {
-        uint32_t size = defaultBufferSize;
-        uint16_t info = 0;
-        if (bufferSize != 0 && bufferSize != 512 && platform::deviceInfo(handle, &info) == 0) {
-            bool disk = (info & 0x80) == 0;
-            bool otherDevice = !disk && (info & 0x03) == 0;
-            if ((disk || otherDevice) && platform::freeMemory() >= bufferSize) {
-                size = std::max(size, bufferSize);
-                if (disk && mode == 0) size = std::max(size, largeReadBuffer);
-            }
-        }
-        stream = new (std::nothrow) TextStream;
-        char* buffer = stream ? static_cast<char*>(std::malloc(size + readSlack)) : nullptr;
-        if (!buffer) {
-            delete stream;
-            stream = nullptr;
-            platform::closeHandle(handle);
-            status = 8;
-        } else {
-            stream->handle = handle;
-            stream->mode = static_cast<uint8_t>(mode);
-            stream->buffer = buffer;
-            stream->capacity = size;
-        }
+        stream = newStream(handle, mode, streamBufferSize(handle, mode, bufferSize));
+        if (!stream) status = 8;
     }
     *streamOut = stream;
     if (!stream && status == 0) status = 801;
@@ -187,6 +201,16 @@ int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* le
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     ioStatus = 0;
     if (stream->start == stream->end) refill(stream);
+    *data = stream->buffer + stream->start;
+    *length = stream->end - stream->start;
+    stream->start = stream->end;
+    return ioStatus;
+}
+
+int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length) {
+    ioStatus = 0;
+    stream->start -= unread < stream->start ? unread : stream->start;
+    refill(stream);
     *data = stream->buffer + stream->start;
     *length = stream->end - stream->start;
     stream->start = stream->end;

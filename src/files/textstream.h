@@ -131,6 +131,10 @@ inline void skipBufferedText(TextStream* stream, uint32_t n) {
     stream->start += n;
 }
 
+// As readTextBlock, with the last `unread` bytes of the block it gave last
+// given again at the start, more read after them.
+int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length);
+
 // File offset of the next byte a read would return.
 inline uint64_t textStreamPosition(const TextStream* stream) {
     return stream->filePos + stream->start;

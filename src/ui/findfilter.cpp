@@ -76,12 +76,12 @@ inline unsigned nthBit(uint64_t m, long n) {
 #endif
 
 RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart) {
+                      bool atLineStart, uint32_t* unscanned) {
 #ifdef PELDRA_SCAN_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2) return scanAvx2::scan(f, data, length, linesLeft, atLineStart);
+    if (avx2) return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned);
 #endif
-    return scanBase::scan(f, data, length, linesLeft, atLineStart);
+    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned);
 }
 
 bool directoryMayMatch(const DirNode* directory) {
@@ -105,17 +105,23 @@ bool directoryMayMatch(const DirNode* directory) {
     // loaded rather than scanned, so that a file of long lines costs no more
     // than its bytes.
     uint64_t budget = static_cast<uint64_t>(directory->record.count) * 257;
+    uint32_t unscanned = 0;
     for (;;) {
         const char* data;
         uint32_t length;
-        if (readTextBlock(dataStream, &data, &length) != 0) return true;
+        int16_t status = unscanned == 0 ? readTextBlock(dataStream, &data, &length)
+                                        : readTextBlockOn(dataStream, unscanned, &data, &length);
+        if (status != 0) return true;
         if (length == 0) return false;
-        if (length > budget) length = static_cast<uint32_t>(budget);
-        budget -= length;
-        RegionScan result = scanRegion(filter, data, length, &linesLeft, atLineStart);
+        // The last piece the budget allows is scanned to its end.
+        bool lastPiece = length >= budget;
+        if (lastPiece) length = static_cast<uint32_t>(budget);
+        RegionScan result = scanRegion(filter, data, length, &linesLeft, atLineStart,
+                                       lastPiece ? nullptr : &unscanned);
         if (result.mayMatch) return true;
         if (result.regionEnds) return false;
-        if (budget == 0) return true;
+        if (lastPiece) return true;
+        budget -= length - unscanned;
         atLineStart = false;
     }
 }

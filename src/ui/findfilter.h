@@ -33,9 +33,12 @@ struct RegionScan {
 // up to two between) at their distances; matches with quotes or carriage
 // returns inside, which the line reader and the parser drop, are found from
 // the runs of those bytes. Must agree with scanRegionPlain: never no where
-// it says yes.
+// it says yes. With unscanned, the last bytes (fewer than 64 and the text's
+// length) may be left for the caller to give again with the bytes that
+// follow them: *unscanned says how many (0: all were scanned). Without it,
+// data ends there.
 RegionScan scanRegion(const FindFilter& filter, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart);
+                      bool atLineStart, uint32_t* unscanned = nullptr);
 
 // The same, byte by byte: the readable reference (findfilter_plain.cpp).
 RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t length,

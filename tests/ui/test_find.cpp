@@ -95,6 +95,11 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         {"CarriageReturnInside", "", "D,,A.ZIP,,1,B,930101,Rea\rdme\r\n", "", "readme", true},
         {"AcrossTheStreamsBlocks", "",
          filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
+        // The stream's buffer ends inside the word.
+        {"AcrossARefill", "",
+         std::string(filler, 0, 1023 * 64) + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') +
+             "Readme\n",
+         "", "readme", true},
         {"NoMatch", other, other + other, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
