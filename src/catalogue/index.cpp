@@ -56,14 +56,18 @@ struct BuildPass {
     uint64_t remaining;  // less the length of every line read
     uint32_t pass;       // lines read, and the read that found the end
     RawPrefix prefix;    // of the current directory
+    int shownPercent;    // the figure on the screen
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
 // share of the data not yet read.
-void showBuildProgress(const BuildPass& b) {
+void showBuildProgress(BuildPass& b) {
     if (drainKeys(keys::Esc)) fatalFileError(3000, IndexWrite);
     int percent = b.total == 0 ? 0 : static_cast<int>(b.remaining * 100 / b.total);
-    windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
+    // The same figure again would change nothing on the screen.
+    if (b.pass == 0 || percent != b.shownPercent)
+        windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
+    b.shownPercent = percent;
 }
 
 void countLength(BuildPass& b, unsigned length) {
@@ -168,6 +172,7 @@ void buildDirectoryIndex() {
     b.remaining = b.total;
     b.pass = 0;
     b.prefix.length = 0;
+    b.shownPercent = -1;
     for (;;) {
         if (b.pass % 100 == 0) showBuildProgress(b);
         uint32_t n = readLinesFast(b, 100 - b.pass % 100);
