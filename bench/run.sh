@@ -30,7 +30,5 @@ echo "$(nproc) CPUs, $(date -u '+%Y-%m-%d %H:%M UTC')"
 (cd "$data" && ../peldra_bench --catalogue="$name" "$@")
 fi
 if [ "${PELDRA_BENCH_SHAPES:-all}" != none ]; then
-  command -v taskset >/dev/null && command -v python3 >/dev/null ||
-    { echo "the shapes need taskset and python3" >&2; exit 1; }
   python3 bench/shapes.py
 fi

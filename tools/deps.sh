@@ -13,6 +13,8 @@ if [ "${1:-}" = test ]; then
 fi
 if [ "${1:-}" = bench ]; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  command -v python3 >/dev/null || need+=(python3)
+  command -v taskset >/dev/null || need+=(util-linux)
 fi
 if [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null || need+=(clang)
