@@ -51,6 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     RegionScan fast = scanRegion(filter, data, length, &fastLeft, true);
     RegionScan plain = scanRegionPlain(filter, data, length, &plainLeft);
     if (matches && (filter.impossible || !fast.mayMatch || !plain.mayMatch)) std::abort();
+    // The fast scan over the data in blocks, as the stream gives them: the
+    // bytes it leaves at a block's end come again, with up to 64 before
+    // them, at the start of the next.
+    uint32_t blockSize = 64 + (input[0] >> 4) * 29;
+    long chunkedLeft = lines;
+    uint32_t unscanned = 0, behind = 0, next = 0;
+    bool chunked = false;
+    for (;;) {
+        uint32_t start = next - unscanned - behind;
+        uint32_t end = next + blockSize < length ? next + blockSize : length;
+        if (end <= start + behind) break;
+        bool last = end == length;
+        RegionScan r = scanRegion(filter, data + start, end - start, &chunkedLeft, start == 0,
+                                  last ? nullptr : &unscanned, behind);
+        if (r.mayMatch) chunked = true;
+        if (r.mayMatch || r.regionEnds || last) break;
+        behind = unscanned == 0 ? 0 : (end - start - unscanned < 64 ? end - start - unscanned : 64);
+        next = end;
+    }
+    if (matches && !chunked) std::abort();
     // Where neither finds anything, both count the same line feeds.
     if (!fast.mayMatch && !plain.mayMatch && fastLeft != plainLeft) std::abort();
     return 0;

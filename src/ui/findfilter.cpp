@@ -76,12 +76,12 @@ inline unsigned nthBit(uint64_t m, long n) {
 #endif
 
 RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart, uint32_t* unscanned) {
+                      bool atLineStart, uint32_t* unscanned, uint32_t from) {
 #ifdef PELDRA_SCAN_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2) return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned);
+    if (avx2) return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned, from);
 #endif
-    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned);
+    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from);
 }
 
 bool directoryMayMatch(const DirNode* directory) {
@@ -106,22 +106,27 @@ bool directoryMayMatch(const DirNode* directory) {
     // than its bytes.
     uint64_t budget = static_cast<uint64_t>(directory->record.count) * 257;
     uint32_t unscanned = 0;
+    uint32_t behind = 0;  // bytes given again before those not yet scanned
     for (;;) {
         const char* data;
         uint32_t length;
-        int16_t status = unscanned == 0 ? readTextBlock(dataStream, &data, &length)
-                                        : readTextBlockOn(dataStream, unscanned, &data, &length);
+        int16_t status = unscanned == 0
+                             ? readTextBlock(dataStream, &data, &length)
+                             : readTextBlockOn(dataStream, unscanned + behind, &data, &length);
         if (status != 0) return true;
-        if (length == 0) return false;
+        if (length <= behind) return false;
         // The last piece the budget allows is scanned to its end.
-        bool lastPiece = length >= budget;
-        if (lastPiece) length = static_cast<uint32_t>(budget);
+        bool lastPiece = length - behind >= budget;
+        if (lastPiece) length = static_cast<uint32_t>(behind + budget);
         RegionScan result = scanRegion(filter, data, length, &linesLeft, atLineStart,
-                                       lastPiece ? nullptr : &unscanned);
+                                       lastPiece ? nullptr : &unscanned, behind);
         if (result.mayMatch) return true;
         if (result.regionEnds) return false;
         if (lastPiece) return true;
-        budget -= length - unscanned;
+        budget -= length - behind - unscanned;
+        // The bytes before the rest come again with it: a run of quotes
+        // there has its neighbours in view.
+        behind = unscanned == 0 ? 0 : length - unscanned < 64 ? length - unscanned : 64;
         atLineStart = false;
     }
 }

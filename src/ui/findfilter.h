@@ -36,9 +36,10 @@ struct RegionScan {
 // it says yes. With unscanned, the last bytes (fewer than 64 and the text's
 // length) may be left for the caller to give again with the bytes that
 // follow them: *unscanned says how many (0: all were scanned). Without it,
-// data ends there.
+// data ends there. Bytes before `from` were scanned before and are only
+// looked at (atLineStart then tells about data[0]).
 RegionScan scanRegion(const FindFilter& filter, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart, uint32_t* unscanned = nullptr);
+                      bool atLineStart, uint32_t* unscanned = nullptr, uint32_t from = 0);
 
 // The same, byte by byte: the readable reference (findfilter_plain.cpp).
 RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t length,
