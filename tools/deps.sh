@@ -19,6 +19,8 @@ if [ "$mode" = ci ]; then
 fi
 if is bench; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  command -v python3 >/dev/null || need+=(python3)
+  command -v taskset >/dev/null || need+=(util-linux)
 fi
 if is fuzz; then
   command -v clang++ >/dev/null || need+=(clang)

@@ -40,6 +40,13 @@ cmake --build build/test -j"$jobs"
 say "tests"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 300)
 
+# --- The portable path (plain C++ byte scans, as on CPUs without SSE2 or
+# AVX2): built without sanitizers, unit and scenario tests only.
+say "portable build and tests"
+cmake -S . -B build/portable -DCMAKE_BUILD_TYPE=Debug -DPELDRA_TESTS=ON -DPELDRA_PORTABLE=ON >/dev/null
+cmake --build build/portable -j"$jobs" --target peldra_tests
+(cd build/portable && ctest --output-on-failure -j"$jobs" --timeout 300 -E '^e2e[.]')
+
 # --- The benchmarks: Release, built so that they do not go stale.
 say "benchmark build"
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPELDRA_BENCH=ON >/dev/null
@@ -49,8 +56,8 @@ cmake --build build/bench -j"$jobs" --target peldra_bench peldra_gencat
 # (CXXFLAGS from the environment win when set).
 say "release build"
 CXXFLAGS="${CXXFLAGS:--g -O2 -fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=3}" \
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j"$jobs" --target peldra
+  cmake -S . -B build/hardened -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/hardened -j"$jobs" --target peldra
 
 # --- The fuzz targets: clang, then a short run of each on its seed corpus,
 # all at once. New inputs go to build/fuzz-smoke, never into fuzz/corpus.

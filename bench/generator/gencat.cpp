@@ -1,13 +1,15 @@
 // peldra_gencat: writes a made-up archive catalogue in the program's line
 // format, for the bundled sample and the benchmarks.
 //
-//   peldra_gencat [--lines N] [--seed S] [--lf] [--out FILE]
+//   peldra_gencat [--lines N] [--seed S] [--lf] [--shape NAME] [--out FILE]
 //
 // One line per archived file: directory (in one or two fields), file name,
 // a two-letter extra field, size, type, upload date YYMMDD, description.
 // Lines of one directory follow each other; directories come in name order.
 // The output depends only on N and S (and --lf): the same arguments give the
-// same bytes. Lines end in CR LF unless --lf is given.
+// same bytes. Lines end in CR LF unless --lf is given. --shape picks another
+// kind of catalogue (see shapeNames): other names, quoting, run lengths and
+// descriptions, for benchmarks whose speed must not depend on the data.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -48,6 +50,32 @@ template <size_t N>
 const char* pick(Random& random, const char* const (&table)[N]) {
     return table[random.below(static_cast<uint32_t>(N))];
 }
+
+// ---------------------------------------------------------------------------
+// Catalogue shapes.
+
+enum class Shape : uint8_t {
+    Mixed,      // the default: hierarchical names, mixed quoting, log-normal runs
+    Plain83,    // random 8.3 names of letters and digits, no field quoted
+    Quoted,     // every field quoted
+    Tiny,       // directories of 1 to 3 lines
+    Huge,       // few directories, each over 10,000 lines
+    LongText,   // descriptions of 100 to 200 characters
+    HighBytes,  // descriptions of bytes 128 to 255
+};
+
+struct ShapeName {
+    const char* name;
+    Shape shape;
+};
+
+const ShapeName shapeNames[] = {
+    {"mixed", Shape::Mixed},         {"plain83", Shape::Plain83}, {"quoted", Shape::Quoted},
+    {"tiny", Shape::Tiny},           {"huge", Shape::Huge},       {"longtext", Shape::LongText},
+    {"highbytes", Shape::HighBytes},
+};
+
+Shape shape = Shape::Mixed;
 
 // ---------------------------------------------------------------------------
 // Word tables. Nothing here contains the benchmarks' "matches nothing" text.
@@ -199,6 +227,8 @@ struct Directory {
 
 Split drawSplit(Random& random) {
     uint32_t r = random.below(100);
+    if (shape == Shape::Plain83) return r < 70 ? Split::WholeBare : Split::BareParts;
+    if (shape == Shape::Quoted) return r < 70 ? Split::QuotedParts : Split::WholeQuoted;
     if (r < 40) return Split::QuotedParts;
     if (r < 65) return Split::WholeBare;
     if (r < 80) return Split::WholeQuoted;
@@ -224,6 +254,8 @@ std::string drawName(Random& random, std::unordered_set<std::string>& used) {
 
 // Skewed run lengths: log-normal, median 12 lines, a long tail past 1000.
 uint32_t drawRunLength(Random& random) {
+    if (shape == Shape::Tiny) return 1 + random.below(3);
+    if (shape == Shape::Huge) return 10001 + random.below(20000);
     double x = std::exp(std::log(12.0) + 1.5 * random.normal());
     if (x < 1.0) x = 1.0;
     if (x > 20000.0) x = 20000.0;
@@ -290,7 +322,21 @@ void putDirectory(Output& out, const Directory& d) {
     }
 }
 
+// A field's opening or closing quote in the shape that quotes every field.
+void quoteAll(Output& out) {
+    if (shape == Shape::Quoted) out.put('"');
+}
+
+// Eight random letters and digits, a dot and three more.
+void putRandomName(Output& out, Random& random) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 12; ++i)
+        out.put(i == 8 ? '.' : alphabet[random.below(sizeof alphabet - 1)]);
+    out.put(',');
+}
+
 void putFileName(Output& out, Random& random) {
+    if (shape == Shape::Plain83) return putRandomName(out, random);
     char base[9];
     size_t length = 0;
     int parts = 1 + static_cast<int>(random.below(3));
@@ -306,7 +352,7 @@ void putFileName(Output& out, Random& random) {
         if (number >= 10) base[length++] = static_cast<char>('0' + number / 10);
         base[length++] = static_cast<char>('0' + number % 10);
     }
-    bool quoted = random.chance(8);
+    bool quoted = shape == Shape::Quoted || (shape != Shape::Plain83 && random.chance(8));
     if (quoted) out.put('"');
     out.put(base, length);
     if (!random.chance(3)) {
@@ -318,10 +364,12 @@ void putFileName(Output& out, Random& random) {
 }
 
 void putExtra(Output& out, Random& random) {
+    quoteAll(out);
     if (random.chance(30)) {
         out.put(static_cast<char>('A' + random.below(26)));
         out.put(static_cast<char>('A' + random.below(26)));
     }
+    quoteAll(out);
     out.put(',');
 }
 
@@ -332,7 +380,9 @@ void putSize(Output& out, Random& random) {
     uint32_t low = 1;
     for (int i = 1; i < digits; ++i) low *= 10;
     uint32_t value = low == 1 ? 1 + random.below(9) : low + random.below(low * 9);
+    quoteAll(out);
     out.putDigits(value, digits);
+    quoteAll(out);
     out.put(',');
 }
 
@@ -341,19 +391,33 @@ void putDate(Output& out, Random& random, const Directory& d) {
     uint32_t year = d.firstYear + random.below(static_cast<uint32_t>(d.lastYear - d.firstYear + 1));
     uint32_t month = random.below(12);
     uint32_t day = 1 + random.below(monthDays[month]);
+    quoteAll(out);
     out.putDigits(year * 10000 + (month + 1) * 100 + day, 6);
+    quoteAll(out);
     out.put(',');
 }
 
 // The description: phrases up to a drawn length. Most fit the 46 the
 // program keeps; about one in eight runs past it; a few are empty.
+// Words of bytes 128 to 255 between blanks.
+void putHighBytes(Output& out, Random& random) {
+    uint32_t length = 12 + random.below(40);
+    bool quoted = random.chance(50);
+    if (quoted) out.put('"');
+    for (uint32_t i = 0; i < length; ++i)
+        out.put(i > 0 && random.chance(15) ? ' ' : static_cast<char>(128 + random.below(128)));
+    if (quoted) out.put('"');
+}
+
 void putDescription(Output& out, Random& random) {
-    char text[96];
+    if (shape == Shape::HighBytes) return putHighBytes(out, random);
+    char text[256];
     size_t length = 0;
     uint32_t r = random.below(100);
     size_t target = r < 3 ? 0 : r < 15 ? 47 + random.below(24) : 12 + random.below(35);
+    if (shape == Shape::LongText) target = 100 + random.below(100);
     // Short descriptions stay within the 46 kept; long ones within 80.
-    size_t limit = target <= 46 ? 46 : 80;
+    size_t limit = target <= 46 ? 46 : target <= 80 ? 80 : 200;
     auto add = [&](const char* prefix, const char* word) {
         size_t p = std::strlen(prefix);
         size_t n = std::strlen(word);
@@ -374,7 +438,7 @@ void putDescription(Output& out, Random& random) {
         while (length < target) {
             uint32_t k = random.below(100);
             bool added;
-            if (k < 20 && !comma) {
+            if (k < 20 && !comma && shape != Shape::Plain83) {
                 added = comma = add(",", pick(random, tails));
             } else if (k == 20) {
                 added = add("", random.chance(50) ? "(see Readme)" : "Readme first");
@@ -389,7 +453,13 @@ void putDescription(Output& out, Random& random) {
     }
     // A comma needs quotes; quotes are common anyway. Sometimes only the
     // part holding the comma is quoted.
-    if (comma && random.chance(12)) {
+    if (shape == Shape::Plain83) {
+        out.put(text, length);
+    } else if (shape == Shape::Quoted) {
+        out.put('"');
+        out.put(text, length);
+        out.put('"');
+    } else if (comma && random.chance(12)) {
         const char* at = static_cast<const char*>(std::memchr(text, ',', length));
         size_t cut = static_cast<size_t>(at - text);
         out.put(text, cut);
@@ -409,10 +479,13 @@ void putDescription(Output& out, Random& random) {
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "peldra_gencat: %s\n", message);
     std::fputs(
-        "Usage: peldra_gencat [--lines N] [--seed S] [--lf] [--out FILE]\n"
+        "Usage: peldra_gencat [--lines N] [--seed S] [--lf] [--shape NAME] [--out FILE]\n"
         "Writes a made-up catalogue of N lines (default 3000) to FILE (default:\n"
         "standard output). The same N and S give the same catalogue. Lines end in\n"
-        "CR LF unless --lf is given.\n",
+        "CR LF unless --lf is given. Shapes: mixed (the default), plain83 (random\n"
+        "8.3 names, nothing quoted), quoted (every field), tiny (1-3 lines a\n"
+        "directory), huge (over 10,000), longtext (100-200 character descriptions),\n"
+        "highbytes (descriptions of bytes 128-255).\n",
         message ? stderr : stdout);
     return message ? 2 : 0;
 }
@@ -445,6 +518,15 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(a, "--seed") == 0) {
             if (!parseNumber(value, &seed)) return usage("--seed needs a number");
             ++i;
+        } else if (std::strcmp(a, "--shape") == 0) {
+            bool known = false;
+            for (const ShapeName& s : shapeNames)
+                if (value && std::strcmp(value, s.name) == 0) {
+                    shape = s.shape;
+                    known = true;
+                }
+            if (!known) return usage("--shape needs a known shape name");
+            ++i;
         } else if (std::strcmp(a, "--out") == 0) {
             if (!value) return usage("--out needs a file name");
             outPath = value;
@@ -470,7 +552,9 @@ int main(int argc, char** argv) {
             putFileName(out, random);
             putExtra(out, random);
             putSize(out, random);
+            quoteAll(out);
             out.put(pick(random, types));
+            quoteAll(out);
             out.put(',');
             putDate(out, random, d);
             putDescription(out, random);

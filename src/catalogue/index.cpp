@@ -3,12 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include "catalogue/parser.h"
+#include "catalogue/linescan.h"
 #include "catalogue/selection.h"
+#include "files/bytemasks.h"
 #include "files/fileservices.h"
 #include "frame/exits.h"
 #include "frame/locations.h"
@@ -39,24 +36,6 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     fatalFileError(code, kind);
 }
 
-// Whether the first n bytes (at most 64) of a and b agree; both may be read
-// in whole sixteen-byte pieces past n (a line from the stream, the build's
-// copy of the previous one).
-inline bool samePrefix(const char* a, const char* b, unsigned n) {
-#ifdef __SSE2__
-    for (unsigned at = 0; at < n; at += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-        unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
-        if (n - at < 16) differ &= (1u << (n - at)) - 1;
-        if (differ) return false;
-    }
-    return true;
-#else
-    return std::memcmp(a, b, n) == 0;
-#endif
-}
-
 // a below b, as unsigned bytes with a leading part the lower: strcmp < 0.
 inline bool textBelow(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -78,70 +57,144 @@ bool storedHeaderBlank() {
 // ---------------------------------------------------------------------------
 // The build
 
+namespace {
+
+// What the pass carries from line to line.
+struct BuildPass {
+    uint32_t total;      // the data file's size
+    uint64_t remaining;  // less the length of every line read
+    uint32_t pass;       // lines read, and the read that found the end
+    RawPrefix prefix;    // of the current directory
+    int shownPercent;    // the figure on the screen
+};
+
+// At every 100th line: ESC among the waiting keys ends the build; the
+// share of the data not yet read.
+void showBuildProgress(BuildPass& b) {
+    if (drainKeys(keys::Esc)) fatalFileError(status::canceled, IndexWrite);
+    int percent = b.total == 0 ? 0 : static_cast<int>(b.remaining * 100 / b.total);
+    // The same figure again would change nothing on the screen.
+    if (b.pass == 0 || percent != b.shownPercent)
+        windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
+    b.shownPercent = percent;
+}
+
+void countLength(BuildPass& b, unsigned length) {
+    b.remaining -= length <= b.remaining ? length : b.remaining;
+}
+
+// text into a field of size bytes, zeros after it.
+void copyPadded(char* field, const char* text, size_t size) {
+    size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    std::memset(field + n, 0, size - n);
+}
+
+// A line joins the chain: the current directory's run when it has that
+// directory (sameRaw: known from its raw fields), else a new node.
+void addBuildLine(const char* directory, bool sameRaw, const char* date, uint64_t offset) {
+    DirNode* d = directoryHead;
+    bool same = sameRaw || (d && std::strcmp(d->record.name, directory) == 0);
+    if (same && d->record.count < maximumRunLength) {
+        ++d->record.count;
+        // A shorter date leaves the rest of the longer one behind its
+        // terminator, as the index file's readers expect of a build.
+        if (textBelow(d->record.newest, date)) std::strcpy(d->record.newest, date);
+        return;
+    }
+    char name[25];
+    std::memcpy(name, same ? d->record.name : directory, sizeof name);
+    int16_t result = newDirNode(&directoryHead);
+    if (result != 0) failWithProgress(result, DataRead);
+    d = directoryHead;
+    // The scratch fields hold leftovers of earlier lines behind their
+    // terminators; the record gets zeros there.
+    copyPadded(d->record.name, name, sizeof d->record.name);
+    copyPadded(d->record.newest, date, sizeof d->record.newest);
+    d->record.offset = static_cast<uint32_t>(offset);
+    d->record.count = 1;
+}
+
+// The lines the fast scan takes straight from the stream's buffer, at most
+// `most`: how many it took (0 when the next line is not of that kind).
+uint32_t readLinesFast(BuildPass& b, uint32_t most) {
+    const char* data;
+    uint32_t available;
+    bufferedText(dataStream, &data, &available);
+    if (available == 0) return 0;
+    BuildLine lines[100];
+    uint32_t n = scanBuildLines(data, available, lines, most < 100 ? most : 100, &b.prefix);
+    uint64_t base = textStreamPosition(dataStream);
+    char directory[25];
+    char date[7];
+    for (uint32_t i = 0; i < n; ++i) {
+        const BuildLine& l = lines[i];
+        const char* line = data + l.start;
+        countLength(b, l.length);
+        if (!l.sameRaw) buildLineDirectory(line, l, directory);
+        buildLineDate(line, l, date);
+        addBuildLine(directory, l.sameRaw, date, base + l.start);
+    }
+    if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
+    return n;
+}
+
+// One line through the line reader, for every line the fast scan leaves
+// (pieces of long lines, carriage returns inside, the buffer's end): false
+// at the end of the data.
+bool readLineSlowly(BuildPass& b) {
+    uint64_t lineOffset = textStreamPosition(dataStream);
+    const char* line;
+    unsigned length;
+    // The line in the stream's buffer, or a copy here: either may be read
+    // 64 bytes past its end.
+    static char copy[256 + 64];
+    int16_t status = readTextLineView(dataStream, &line, &length, copy, 256);
+    if (status != 0) {
+        statusCode = status;
+        failWithProgress(status, DataRead);
+    }
+    if (line == copy && copy[0] == endOfFileMark) return false;
+    countLength(b, length);
+    BuildLine bounds;
+    findLineFields(line, length, &bounds);
+    char directory[25];
+    char date[7];
+    bool same = b.prefix.length != 0 && bounds.prefix == b.prefix.length &&
+                sameBuildPrefix(line, b.prefix.bytes, bounds.prefix);
+    if (!same) {
+        buildLineDirectory(line, bounds, directory);
+        keepRawPrefix(&b.prefix, line, bounds.prefix);
+    }
+    buildLineDate(line, bounds, date);
+    addBuildLine(directory, same, date, lineOffset);
+    return true;
+}
+
+}  // namespace
+
 void buildDirectoryIndex() {
     if (!screenless) {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
-    uint32_t total = dataFileInfo.size;
-    uint64_t remaining = total;
-    uint32_t pass = 0;
-    char directory[25];
-    char date[7];
-    char previous[64 + 16];  // raw text of the current directory's two fields
-    unsigned previousPrefix = 0;
+    BuildPass b;
+    b.total = dataFileInfo.size;
+    b.remaining = b.total;
+    b.pass = 0;
+    b.prefix.length = 0;
+    b.shownPercent = -1;
     for (;;) {
-        if (pass % 100 == 0 && !screenless) {
-            if (drainKeys(keys::Esc)) fatalFileError(3000, IndexWrite);
-            int percent = total == 0 ? 0 : static_cast<int>(remaining * 100 / total);
-            windowPrintf(listWindow, 8, 10, "Percent data remaining: %-3d", percent);
+        if (b.pass % 100 == 0 && !screenless) showBuildProgress(b);
+        uint32_t n = readLinesFast(b, 100 - b.pass % 100);
+        if (n > 0) {
+            b.pass += n;
+            continue;
         }
-        ++pass;
-        uint64_t lineOffset = textStreamPosition(dataStream);
-        const char* line;
-        unsigned length;
-        int16_t status =
-            readTextLineView(dataStream, &line, &length, lineBuffer, sizeof lineBuffer);
-        if (status != 0) {
-            statusCode = status;
-            failWithProgress(status, DataRead);
-        }
-        if (line == lineBuffer && lineBuffer[0] == endOfFileMark) break;
-        remaining -= length <= remaining ? length : remaining;
-        // Lines of one directory mostly begin with the same raw bytes: when
-        // this one begins with the bytes that gave the current directory's
-        // name, only its date is left to parse.
-        DirNode* d = directoryHead;
-        bool sameDirectory = d && previousPrefix != 0 && length >= previousPrefix &&
-                             samePrefix(line, previous, previousPrefix);
-        if (sameDirectory) {
-            parseDateAfter(line, length, previousPrefix, date, true);
-        } else {
-            unsigned prefix = 0;
-            parseDirectoryAndDate(line, length, directory, date, &prefix, true);
-            previousPrefix = prefix;
-            std::memcpy(previous, line, prefix);
-            sameDirectory = d && std::strcmp(d->record.name, directory) == 0;
-        }
-        if (!sameDirectory || d->record.count >= maximumRunLength) {
-            if (sameDirectory) std::memcpy(directory, d->record.name, sizeof directory);
-            int16_t result = newDirNode(&directoryHead);
-            if (result != 0) failWithProgress(result, DataRead);
-            d = directoryHead;
-            // The scratch fields hold leftovers of earlier lines behind their
-            // terminators; the record gets zeros there.
-            std::strncpy(d->record.name, directory, sizeof d->record.name);
-            std::strncpy(d->record.newest, date, sizeof d->record.newest);
-            d->record.offset = static_cast<uint32_t>(lineOffset);
-            d->record.count = 1;
-        } else {
-            ++d->record.count;
-            // A shorter date leaves the rest of the longer one behind its
-            // terminator, as the index file's readers expect of a build.
-            if (textBelow(d->record.newest, date)) std::strcpy(d->record.newest, date);
-        }
+        ++b.pass;
+        if (!readLineSlowly(b)) break;
     }
-    if (!directoryHead) failWithProgress(3003, DataRead);
+    if (!directoryHead) failWithProgress(status::dataFileEmpty, DataRead);
 }
 
 namespace {
@@ -161,7 +214,7 @@ char* putLeft(char* out, const char* text, size_t width) {
 // gives it; written by hand because start-up formats one per directory.
 void formatDirectoryLine(DirNode* d) {
     char* out = d->textBuffer;
-#ifdef __SSE2__
+#ifdef PELDRA_SSE2
     // The name, at most 24 characters and ended within its 25 bytes, padded
     // to 24 with blanks in two 16-byte pieces: the record's 32 bytes of name
     // and date may be read, the 42-byte line buffer written.
@@ -221,13 +274,13 @@ void readIndexFile() {
     statusCode = status;
     if (status != 0) fatalFileError(status, IndexRead);
     if (got < sizeof storedHeader || std::memcmp(storedHeader.signature, indexSignature, 8) != 0) {
-        statusCode = 3001;
+        statusCode = status::invalidIndexFile;
         return;
     }
     if (storedHeader.dataTime != expectedHeader.dataTime ||
         storedHeader.dataDate != expectedHeader.dataDate ||
         storedHeader.dataSize != expectedHeader.dataSize) {
-        statusCode = 3002;
+        statusCode = status::indexMismatch;
         return;
     }
     static IndexRecord block[recordsPerBlock];
@@ -245,7 +298,7 @@ void readIndexFile() {
         }
         if (got < sizeof block) break;
     }
-    if (!directoryHead) fatalFileError(3004, IndexRead);
+    if (!directoryHead) fatalFileError(status::indexFileEmpty, IndexRead);
     statusCode = 0;
 }
 
@@ -288,19 +341,19 @@ void loadDirectoryIndex() {
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
     if (status != 0) {
-        if (status == 18) status = 2;
-        if (status == platform::errFileTooLarge) status = 3005;
+        if (status == status::noMoreFiles) status = status::fileNotFound;
+        if (status == platform::errFileTooLarge) status = status::dataFileTooLarge;
         fatalFileError(status, DataRead);
     }
     std::memcpy(expectedHeader.signature, indexSignature, 8);
     expectedHeader.dataTime = dataFileInfo.time;
     expectedHeader.dataDate = dataFileInfo.date;
     expectedHeader.dataSize = dataFileInfo.size;
-    status = openTextStream(&dataStream, dataFilePath, textRead, 8000);
+    status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
     if (status != 0) fatalFileError(status, DataRead);
     status = openFile(&indexHandle, indexFilePath, 0);
     statusCode = status;
-    if (status != 0 && status != 2) fatalFileError(status, IndexRead);
+    if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);
     if (status == 0) {
         readIndexFile();
         formatDirectoryTexts();

@@ -13,6 +13,11 @@
 // inside a call.
 extern volatile int16_t ioStatus;
 
+// The status of a call whose ioStatus was reset before it: a critical error
+// during the call (ioStatus set by the handler) wins over the DOS error
+// number the call returned. Records that number in ioStatus otherwise.
+int16_t statusAfterCall(uint16_t error);
+
 // The first entry matching pattern (attribute mask 17h) other than "." and
 // "..". 0, status::fileNotFound, pathNotFound, noMoreFiles or deviceNotReady;
 // record describes the entry on 0.

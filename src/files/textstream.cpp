@@ -7,24 +7,18 @@
 #include <cstring>
 #include <new>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "files/fileservices.h"
+#include "frame/status.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr uint32_t defaultBufferSize = 4096;
-// Disk files read sequentially get at least this much, whatever was asked.
-constexpr uint32_t largeReadBuffer = 1u << 20;
-
-// The status rule of the file services, for the stream's own calls.
-int16_t finish(uint16_t error) {
-    if (ioStatus == 0 && error != 0) ioStatus = static_cast<int16_t>(error);
-    return ioStatus;
-}
+// Disk files read sequentially get at least this much, whatever was asked:
+// few reads, and a buffer that stays in the core's cache between the
+// kernel's copy into it and the scans over it (a larger one makes both
+// slower).
+constexpr uint32_t largeReadBuffer = 1u << 16;
 
 // Moves unread bytes to the front and reads more. False when nothing new came.
 bool refill(TextStream* stream) {
@@ -40,13 +34,28 @@ bool refill(TextStream* stream) {
     uint32_t done = 0;
     uint16_t error = platform::readHandle(stream->handle, stream->buffer + stream->end,
                                           stream->capacity - stream->end, &done);
-    finish(error);
+    statusAfterCall(error);
     if (error != 0 || done == 0) {
         stream->atEnd = true;
         return false;
     }
     stream->end += done;
     return true;
+}
+
+// The first line feed, carriage return or byte 26 in from[0, avail), or
+// avail; from may be read 63 bytes past avail (the stream's slack).
+uint32_t stopInRun(const char* from, uint32_t avail) {
+    for (uint32_t at = 0; at < avail; at += 64) {
+        uint64_t low = bytemasks::atMost(bytemasks::load(from + at), endOfFileMark) &
+                       bytemasks::lowBits(avail - at);
+        for (; low != 0; low &= low - 1) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
+            char c = from[hit];
+            if (c == '\n' || c == '\r' || c == endOfFileMark) return hit;
+        }
+    }
+    return avail;
 }
 
 // After a piece that filled the caller's buffer: a line end that follows at
@@ -66,53 +75,67 @@ void swallowLineEnd(TextStream* stream) {
 
 }  // namespace
 
+namespace {
+
+// The handle for name in a mode: the console for no name.
+uint16_t openStreamHandle(const char* name, unsigned mode, int16_t* handle) {
+    if (!name || !*name) return platform::openConsole(mode == 0 ? 0 : 1, handle);
+    if (mode == 0) return platform::openHandle(name, 0, handle);
+    if (mode == 1) return platform::createHandle(name, 0, handle);
+    return platform::appendHandle(name, handle);
+}
+
+// The buffer a stream on handle gets: the small default unless a larger one
+// was asked for a disk file or a device other than the console, and that
+// much memory is free; disk files read get the large read buffer.
+uint32_t streamBufferSize(int16_t handle, unsigned mode, uint32_t bufferSize) {
+    uint32_t size = defaultBufferSize;
+    uint16_t info = 0;
+    if (bufferSize == 0 || bufferSize == 512 || platform::deviceInfo(handle, &info) != 0)
+        return size;
+    bool disk = (info & 0x80) == 0;
+    bool otherDevice = !disk && (info & 0x03) == 0;
+    if ((disk || otherDevice) && platform::freeMemory() >= bufferSize) {
+        size = std::max(size, bufferSize);
+        if (disk && mode == 0) size = std::max(size, largeReadBuffer);
+    }
+    return size;
+}
+
+// A stream over an open handle, or null (the handle closed) when memory is short.
+TextStream* newStream(int16_t handle, unsigned mode, uint32_t size) {
+    TextStream* stream = new (std::nothrow) TextStream;
+    char* buffer = stream ? static_cast<char*>(std::malloc(size + readSlack)) : nullptr;
+    if (!buffer) {
+        delete stream;
+        platform::closeHandle(handle);
+        return nullptr;
+    }
+    stream->handle = handle;
+    stream->mode = static_cast<uint8_t>(mode);
+    stream->buffer = buffer;
+    stream->capacity = size;
+    return stream;
+}
+
+}  // namespace
+
 int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
                        uint32_t bufferSize) {
-    if (mode > 2) return 801;
+    if (mode > textAppend) return status::textOpenFailed;
     ioStatus = 0;
-    bool console = !name || !*name;
     int16_t handle = -1;
-    uint16_t error;
-    if (console)
-        error = platform::openConsole(mode == 0 ? 0 : 1, &handle);
-    else if (mode == 0)
-        error = platform::openHandle(name, 0, &handle);
-    else if (mode == 1)
-        error = platform::createHandle(name, 0, &handle);
-    else
-        error = platform::appendHandle(name, &handle);
-    int16_t status = finish(error);
+    int16_t status = statusAfterCall(openStreamHandle(name, mode, &handle));
     TextStream* stream = nullptr;
     if (status == 0) {
-        uint32_t size = defaultBufferSize;
-        uint16_t info = 0;
-        if (bufferSize != 0 && bufferSize != 512 && platform::deviceInfo(handle, &info) == 0) {
-            bool disk = (info & 0x80) == 0;
-            bool otherDevice = !disk && (info & 0x03) == 0;
-            if ((disk || otherDevice) && platform::freeMemory() >= bufferSize) {
-                size = std::max(size, bufferSize);
-                if (disk && mode == 0) size = std::max(size, largeReadBuffer);
-            }
-        }
-        stream = new (std::nothrow) TextStream;
-        char* buffer = stream ? static_cast<char*>(std::malloc(size + readSlack)) : nullptr;
-        if (!buffer) {
-            delete stream;
-            stream = nullptr;
-            platform::closeHandle(handle);
-            status = 8;
-        } else {
-            stream->handle = handle;
-            stream->mode = static_cast<uint8_t>(mode);
-            stream->buffer = buffer;
-            stream->capacity = size;
-        }
+        stream = newStream(handle, mode, streamBufferSize(handle, mode, bufferSize));
+        if (!stream) status = status::insufficientMemory;
     }
     *streamOut = stream;
-    if (!stream && status == 0) status = 801;
+    if (!stream && status == 0) status = status::textOpenFailed;
     if (mode != 0) {
-        if (status == 2) status = 521;
-        if (status == 3) status = 522;
+        if (status == status::fileNotFound) status = status::invalidFileName;
+        if (status == status::pathNotFound) status = status::invalidDirectoryName;
     }
     return status;
 }
@@ -127,12 +150,7 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
         // Copy a run that holds no carriage return, byte 26 or line feed.
         const char* from = stream->buffer + stream->start;
         uint32_t avail = std::min<uint32_t>(stream->end - stream->start, limit - stored);
-        uint32_t run = 0;
-        while (run < avail) {
-            char c = from[run];
-            if (c == '\n' || c == '\r' || c == endOfFileMark) break;
-            ++run;
-        }
+        uint32_t run = stopInRun(from, avail);
         std::memcpy(buffer + stored, from, run);
         stored += run;
         stream->start += run;
@@ -190,18 +208,28 @@ int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     return ioStatus;
 }
 
+int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length) {
+    ioStatus = 0;
+    stream->start -= unread < stream->start ? unread : stream->start;
+    refill(stream);
+    *data = stream->buffer + stream->start;
+    *length = stream->end - stream->start;
+    stream->start = stream->end;
+    return ioStatus;
+}
+
 int16_t seekTextStream(TextStream* stream, uint32_t offset) {
     ioStatus = 0;
     if (stream->mode != 0) {
         // Writing streams are append-only here; positioning is not supported.
-        return 804;
+        return status::textSeekFailed;
     }
     // Within the bytes already buffered: no call at all.
     if (offset >= stream->filePos && offset < stream->filePos + stream->end && !stream->atEnd) {
         stream->start = static_cast<uint32_t>(offset - stream->filePos);
         return 0;
     }
-    int16_t status = finish(platform::seekHandle(stream->handle, offset));
+    int16_t status = statusAfterCall(platform::seekHandle(stream->handle, offset));
     stream->start = stream->end = 0;
     stream->filePos = offset;
     stream->atEnd = false;
@@ -215,7 +243,7 @@ bool writeOut(TextStream* stream) {
     while (stream->end > 0) {
         uint32_t done = 0;
         uint16_t error = platform::writeHandle(stream->handle, stream->buffer, stream->end, &done);
-        finish(error);
+        statusAfterCall(error);
         if (done > 0) {
             std::memmove(stream->buffer, stream->buffer + done, stream->end - done);
             stream->end -= done;
@@ -272,11 +300,11 @@ int16_t closeTextStream(TextStream** streamRef) {
     TextStream* stream = *streamRef;
     if (!stream) return 0;
     if (stream->mode != 0 && !writeOut(stream)) {
-        if (ioStatus == 0) ioStatus = 802;
+        if (ioStatus == 0) ioStatus = status::textCloseFailed;
         return ioStatus;
     }
     uint16_t error = discardTextStream(streamRef);
-    if (error != 0 && ioStatus == 0) ioStatus = 802;
+    if (error != 0 && ioStatus == 0) ioStatus = status::textCloseFailed;
     return ioStatus;
 }
 

@@ -6,10 +6,7 @@
 
 #include <cstdint>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "files/bytemasks.h"
 #include "files/fileservices.h"
 
 struct TextStream {
@@ -22,6 +19,9 @@ struct TextStream {
     uint64_t filePos = 0;  // file offset of buffer[0] (reading)
     bool atEnd = false;    // reading: no more data (end, byte 26 or error)
 };
+
+// The buffer the program's streams ask for (the data file and the log).
+constexpr uint32_t textBufferRequest = 8000;
 
 // Mode numbers.
 constexpr uint8_t textRead = 0;    // the file must exist
@@ -36,14 +36,15 @@ constexpr uint32_t readSlack = 64;
 constexpr char endOfFileMark = 26;
 
 // Opens name (empty or null: the console) with a mode number; *stream is
-// set (null on failure) unless the mode is above 2, which gives 801 at once.
-// bufferSize 0 or 512 keeps a small default buffer; larger sizes are taken
-// for disk files. Modes 1 and 2 turn 2 into 521 and 3 into 522.
+// set (null on failure) unless the mode is above textAppend, which gives status::textOpenFailed at
+// once. bufferSize 0 or 512 keeps a small default buffer; larger sizes are taken for disk files.
+// Writing and appending turn fileNotFound into invalidFileName and pathNotFound into
+// invalidDirectoryName.
 int16_t openTextStream(TextStream** stream, const char* name, unsigned mode, uint32_t bufferSize);
 
 // The next line into buffer without its line end: at most capacity - 1 bytes
 // and a zero. A longer line comes in pieces. At the end of the data buffer[0]
-// is endOfFileMark. 21 after a device failure; another read failure gives
+// is endOfFileMark. status::deviceNotReady after a device failure; another read failure gives
 // its DOS error number with the end mark, so that no caller mistakes a
 // failing disk for the end of the data.
 int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
@@ -67,25 +68,17 @@ inline bool isSpecial(char c) {
 
 // The first byte at or after `from` that a line reader must look at: a line
 // feed, a carriage return, a zero byte or byte 26; `end` when there is none.
+// Every such byte is at most 26: those are found 64 at a time, then the few
+// looked at. Reads up to 63 bytes past `end` (the stream's slack).
 inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
-    uint32_t at = from;
-#ifdef __SSE2__
-    // Every special byte is below 32: find those first (two operations per
-    // sixteen bytes), then look at the few that are.
-    const __m128i limit = _mm_set1_epi8(31);
-    for (; at + 16 <= end; at += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-        unsigned mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v)));
-        while (mask != 0) {
-            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctz(mask));
+    for (uint32_t at = from; at < end; at += 64) {
+        uint64_t low = bytemasks::atMost(bytemasks::load(buffer + at), endOfFileMark) &
+                       bytemasks::lowBits(end - at);
+        for (; low != 0; low &= low - 1) {
+            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
             if (isSpecial(buffer[hit])) return hit;
-            mask &= mask - 1;
         }
     }
-#endif
-    for (; at < end; ++at)
-        if (isSpecial(buffer[at])) return at;
     return end;
 }
 
@@ -95,7 +88,11 @@ inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
 inline bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length,
                              unsigned capacity) {
     const char* b = stream->buffer;
-    uint32_t special = firstSpecial(b, stream->start, stream->end);
+    // A line longer than the caller takes comes in pieces: no need to look
+    // further than one piece, whatever the rest of the buffer holds.
+    uint32_t limit =
+        stream->end - stream->start > capacity ? stream->start + capacity : stream->end;
+    uint32_t special = firstSpecial(b, stream->start, limit);
     uint32_t next = 0;
     if (special < stream->end && b[special] == '\n')
         next = special + 1;
@@ -125,13 +122,27 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
 // buffered or read by one refill. *length 0 at the end of the file.
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
 
+// The bytes buffered and not yet read, without reading more; they may be
+// read readSlack bytes past their end. skipBufferedText marks n of them read.
+inline void bufferedText(const TextStream* stream, const char** data, uint32_t* length) {
+    *data = stream->buffer + stream->start;
+    *length = stream->end - stream->start;
+}
+inline void skipBufferedText(TextStream* stream, uint32_t n) {
+    stream->start += n;
+}
+
+// As readTextBlock, with the last `unread` bytes of the block it gave last
+// given again at the start, more read after them.
+int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length);
+
 // File offset of the next byte a read would return.
 inline uint64_t textStreamPosition(const TextStream* stream) {
     return stream->filePos + stream->start;
 }
 
 // Positions at offset from the start of the file; beyond the end is no
-// error (the next read reports the end). 804 when the seek is refused.
+// error (the next read reports the end). status::textSeekFailed when the seek is refused.
 int16_t seekTextStream(TextStream* stream, uint32_t offset);
 
 // Appends formatted text (line feeds become CR LF). Text that cannot be put
@@ -142,7 +153,8 @@ void textStreamPrintf(TextStream* stream, const char* format, ...)
 // Writes out buffered text and closes. When writing out fails the stream
 // stays open with its text kept (and *stream unchanged); otherwise it is
 // released and *stream set to null, even when closing the handle fails.
-// 802 for a failure, or 21 after a device failure.
+// status::textCloseFailed for a failure, or status::deviceNotReady after a
+// device failure.
 int16_t closeTextStream(TextStream** stream);
 // Closes the handle and releases the stream without writing out what it
 // holds; *stream becomes null. The platform's close error, or 0.

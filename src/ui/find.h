@@ -33,6 +33,3 @@ FileNode* loadCandidates(const DirNode* directory, FileNode** chain);
 int16_t searchEndedWithoutMatch();
 // Copies source with A-Z lowered, zero included.
 void copyLower(char* destination, const char* source);
-// False only when no line of the directory can hold searchString: a scan of
-// its raw bytes in the data file, quotes and carriage returns skipped.
-bool directoryMayMatch(const DirNode* directory);

@@ -31,7 +31,8 @@ void writeLogEntry() {
             append = askYesNo("Append to existing log file (N/Y)? ");
             if (statusCode != 0) return;
         }
-        statusCode = openTextStream(&logStream, logFileName, append ? textAppend : textWrite, 8000);
+        statusCode = openTextStream(&logStream, logFileName, append ? textAppend : textWrite,
+                                    textBufferRequest);
         if (statusCode != 0) {
             logStream = nullptr;
             return;

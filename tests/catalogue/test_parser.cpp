@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/linescan.h"
 #include "catalogue/parser.h"
 
 namespace {
@@ -129,21 +130,113 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         parseCatalogueLine(&record);
         char directory[25];
         char date[7];
-        std::memset(directory, 'Z', sizeof directory);
-        std::memset(date, 'Z', sizeof date);
-        parseDirectoryAndDate(c.line.data(), static_cast<unsigned>(c.line.size()), directory, date);
-        EXPECT_STREQ(directory, record.directory);
-        EXPECT_STREQ(date, record.date);
+        unsigned length = static_cast<unsigned>(c.line.size());
+        bool hasZero = c.line.find('\0') != std::string::npos;
+        // As the build reads it: in the stream's buffer, followed by its
+        // line end and bytes that mean nothing, which may be read.
+        for (const char* end : {"\r\n", "\n"}) {
+            SCOPED_TRACE(end);
+            std::string buffered = c.line + end + std::string(64, '"') + std::string(64, ',');
+            const char* raw = buffered.data();
+            BuildLine given;
+            findLineFields(raw, length, &given);
+            std::memset(directory, 'Z', sizeof directory);
+            std::memset(date, 'Z', sizeof date);
+            buildLineDirectory(raw, given, directory);
+            buildLineDate(raw, given, date);
+            EXPECT_STREQ(directory, record.directory);
+            EXPECT_STREQ(date, record.date);
+
+            BuildLine line;
+            uint32_t available = static_cast<uint32_t>(length + std::strlen(end));
+            RawPrefix none = {};
+            ASSERT_EQ(scanBuildLines(raw, available, &line, 1, &none), hasZero ? 0u : 1u);
+            if (hasZero) continue;
+            EXPECT_EQ(line.length, length);
+            EXPECT_EQ(line.next, available);
+            EXPECT_EQ(line.prefix, given.prefix);
+            buildLineDirectory(raw, line, directory);
+            buildLineDate(raw, line, date);
+            EXPECT_STREQ(directory, record.directory);
+            EXPECT_STREQ(date, record.date);
+        }
     }
 }
 
-// The fast parser reads only `length` bytes: a line in the stream's buffer
+// The lines the build's fast scan leaves to the line reader, which reads
+// them in pieces or drops bytes from them.
+TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
+    const std::string slack(64, 'x');
+    const std::string cases[] = {
+        "D,,F,,1,B,920101,x",                                // no line feed yet
+        "D,,F,,1,B,920101," + std::string(239, 'x') + "\n",  // 256 characters
+        "D,,F,,1,B,92\r0101,x\r\n",                          // a carriage return inside
+        "D,,F,,1,B,920101,x\r\r\n",                          // two before the line feed
+        bytes("D,,F,,1,B,920101,\0x\n"),
+        "D,,F,,1,B,920101,\x1a\n",
+        "D,,F,,1,B,920101," + std::string(100, 'y') + "\x1a" + std::string(100, 'y') + "\n",
+    };
+    for (const std::string& c : cases) {
+        std::string buffered = c + slack;
+        BuildLine line;
+        RawPrefix none = {};
+        EXPECT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(c.size()), &line, 1, &none),
+                  0u)
+            << c;
+    }
+    // A tab is text; a 255-character line is whole.
+    const std::string tab = "D,,F,,1,B,920101,a\tb\r\n" + std::string(200, 'x') + "\n";
+    const std::string longest = "D,,F,,1,B,920101," + std::string(238, 'x') + "\r\n";
+    BuildLine lines[3];
+    std::string buffered = tab + longest + slack;
+    RawPrefix none = {};
+    ASSERT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(tab.size() + longest.size()),
+                             lines, 3, &none),
+              3u);
+    EXPECT_EQ(lines[1].start, tab.size() - 201);
+    EXPECT_EQ(lines[1].length, 200u);
+    EXPECT_EQ(lines[2].length, 255u);
+}
+
+// Lines that begin with the current directory's raw fields are known to have
+// its directory; the date is still found after them. Any other line's fields
+// become the raw fields to look for.
+TEST(CatalogueParser, FastScanKnowsTheCurrentDirectorysRawFields) {
+    const std::string text =
+        "\"GAMES/\",\"CARDS\",A.ZIP,,1,B,920101,x\r\n"
+        "\"GAMES/\",\"CARDS\",B.ZIP,,1,B,\"93\"0202,\"y, z\"\r\n"
+        "GAMES/,CARDS,C.ZIP,,1,B,940303,x\n"
+        "\"GAMES/\",\"CARDS\",D.ZIP,,1,B,950404,x\n" +
+        std::string(64, 'x');
+    RawPrefix prefix = {};
+    BuildLine lines[4];
+    ASSERT_EQ(
+        scanBuildLines(text.data(), static_cast<uint32_t>(text.size() - 64), lines, 4, &prefix),
+        4u);
+    const bool same[] = {false, true, false, false};
+    const char* dates[] = {"920101", "930202", "940303", "950404"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].sameRaw, same[i]);
+        EXPECT_EQ(lines[i].prefix, i == 2 ? 13u : 17u);
+        char date[7];
+        buildLineDate(text.data() + lines[i].start, lines[i], date);
+        EXPECT_STREQ(date, dates[i]);
+    }
+    EXPECT_EQ(prefix.length, 17u);
+    EXPECT_EQ(std::string(prefix.bytes, prefix.length), "\"GAMES/\",\"CARDS\",");
+}
+
+// The fast parser takes only `length` bytes: a line in the stream's buffer
 // is followed by the next line, not by a zero.
 TEST(CatalogueParser, FastParserStopsAtTheLength) {
-    const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101";
+    const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101" + std::string(64, ',');
     char directory[25];
     char date[7];
-    parseDirectoryAndDate(buffer.data(), 16, directory, date);
+    BuildLine bounds;
+    findLineFields(buffer.data(), 16, &bounds);
+    buildLineDirectory(buffer.data(), bounds, directory);
+    buildLineDate(buffer.data(), bounds, date);
     EXPECT_STREQ(directory, "DIR");
     EXPECT_STREQ(date, "9201");
 }

@@ -16,6 +16,7 @@
 #include "files/textstream.h"
 #include "frame/status.h"
 #include "ui/find.h"
+#include "ui/findfilter.h"
 #include "ui/scenario.h"
 
 namespace {
@@ -78,7 +79,8 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         std::string before, lines, after;
         const char* entered;
         bool matches;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"QuotesInsideTheWord", other, "D,,A.ZIP,,1,B,930101,Re\"ad\"me\n", other, "readme", true},
         {"AfterACommaInsideQuotes", other, "D,,\"A,B.ZIP\",,1,B,930101,Readme\n", other, "readme",
          true},
@@ -94,10 +96,29 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         {"CarriageReturnInside", "", "D,,A.ZIP,,1,B,930101,Rea\rdme\r\n", "", "readme", true},
         {"AcrossTheStreamsBlocks", "",
          filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
+        // The stream's buffer ends inside the word.
+        {"AcrossARefill", "",
+         std::string(filler, 0, 1023 * 64) + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') +
+             "Readme\n",
+         "", "readme", true},
         {"NoMatch", other, plain + plain, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
+        {"CommonLettersNowhere", other,
+         other + "D,,EAST.ZIP,,1,B,930101,\"" + std::string(60, 'e') + " sea tease\"\n" + other,
+         other, "essesareaeee", false},
     };
+    // Lines long enough for the many-bytes-at-once scan, with the match, a
+    // quote, a run of quotes and carriage returns inside it or none, at
+    // every place in a 64-byte block.
+    const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
+    const char* insides[] = {"Readme", "Re\"ad\"me", "Rea\"\"\r\"dme", "Readm\"e"};
+    for (int shift = 0; shift < 70; ++shift)
+        for (const char* inside : insides)
+            cases.push_back({"ShiftedMatch", other,
+                             longLine + "D,,S.ZIP,,1,B,930101," + std::string(shift, 'y') + "\n" +
+                                 "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine,
+                             other, "readme", true});
     ScratchDir dir;
     TextStream* savedStream = dataStream;
     char savedSearch[47];

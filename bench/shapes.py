@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""The index build and Find over catalogues of many shapes, end to end.
+
+For each shape: the catalogue is made once (build/bench/shapes/SHAPE/), read
+once into the page cache, then timed, every command pinned to one core:
+  - `wc -l` and the built program from its start to the first screen with no
+    index file (exec, terminal, build, index write, first screen);
+  - for each text that occurs nowhere: `LC_ALL=C grep -c -i -F` and the
+    program's Find from ENTER to "Search string not found".
+Each figure is the median of several runs, printed as a ratio to the tool
+measured in the same run. Then one-line catalogues: 40 MB without a line
+feed against 40 MB of ordinary lines.
+
+Environment: PELDRA_BENCH_LINES (8000000), PELDRA_BENCH_SHAPES (all, or a
+comma list), PELDRA_BENCH_RUNS (5), PELDRA_BENCH_CPU (the last core),
+PELDRA_BENCH_ONELINE (1; 0 skips the one-line rows).
+"""
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench")
+PROGRAM = os.path.join(BUILD, "peldra")
+GENCAT = os.path.join(BUILD, "peldra_gencat")
+PTYRUN = os.path.join(ROOT, "bench", "ptyrun.py")
+
+SHAPES = ["mixed", "plain83", "quoted", "lf", "tiny", "huge", "longtext", "highbytes"]
+FIXED_TEXTS = ["qzxwvqj", "xyzzy", "mandelbrot", "nosuchword", "zqxj", "jqkvwxzbfgyp"]
+BUILD_BAR = 2.5
+FIND_BAR = 0.7
+ONELINE_BAR = 2.0
+
+lines = int(os.environ.get("PELDRA_BENCH_LINES", "8000000"))
+runs = int(os.environ.get("PELDRA_BENCH_RUNS", "5"))
+cpu = os.environ.get("PELDRA_BENCH_CPU", str(os.cpu_count() - 1))
+wanted = os.environ.get("PELDRA_BENCH_SHAPES", "all")
+shapes = SHAPES if wanted == "all" else [s for s in wanted.split(",") if s]
+pin = ["taskset", "-c", cpu]
+
+
+def timed(argv, **kw):
+    start = time.perf_counter()
+    out = subprocess.run(argv, stdout=subprocess.PIPE, check=True, **kw).stdout
+    return time.perf_counter() - start, out
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def catalogue(shape, count, directory):
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "CAT.TXT")
+    if not os.path.exists(path):
+        argv = [GENCAT, "--lines", str(count), "--seed", "1"]
+        argv += ["--lf"] if shape == "lf" else ["--shape", shape]
+        print("  generating %s (%d lines)" % (path, count), file=sys.stderr)
+        subprocess.run(argv + ["--out", path + ".part"], check=True)
+        os.rename(path + ".part", path)
+    return path
+
+
+def warm(path):
+    with open(path, "rb") as f:
+        while f.read(1 << 24):
+            pass
+
+
+def wc_seconds(path):
+    return median([timed(pin + ["wc", "-l", path], env=dict(os.environ, LC_ALL="C"))[0]
+                   for _ in range(runs)])
+
+
+def grep_run(path, text):
+    argv = pin + ["grep", "-c", "-i", "-F", text, path]
+    start = time.perf_counter()
+    result = subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    return time.perf_counter() - start, int(result.stdout or b"0")
+
+
+def program(mode, directory, *args):
+    argv = [sys.executable, PTYRUN, mode, " ".join(pin + [PROGRAM]), "CAT.TXT"] + list(args)
+    out = subprocess.run(argv, cwd=directory, stdout=subprocess.PIPE, check=True).stdout
+    return float(out)
+
+
+def build_seconds(directory):
+    values = []
+    for _ in range(runs):
+        index = os.path.join(directory, "CAT.X")
+        if os.path.exists(index):
+            os.remove(index)
+        values.append(program("start", directory))
+    return median(values)
+
+
+def find_seconds(directory, text):
+    return median([program("find", directory, text) for _ in range(runs)])
+
+
+def common_letters(path):
+    with open(path, "rb") as f:
+        sample = f.read(64 << 20).lower()
+    counts = sorted(((sample.count(bytes([c])), chr(c)) for c in range(ord("a"), ord("z") + 1)),
+                    reverse=True)
+    return [c for _, c in counts]
+
+
+def absent_texts(path):
+    """The fixed texts, and texts of 4, 8 and 12 of the most common letters,
+    each checked to occur nowhere (case ignored)."""
+    letters = common_letters(path)
+    texts = []
+    for text in FIXED_TEXTS:
+        if grep_run(path, text)[1] == 0:
+            texts.append(text)
+    rng = random.Random(1)
+    for length in (4, 8, 12):
+        pool = letters[:4] if length > 4 else letters[:6]
+        for _ in range(40):
+            text = "".join(rng.choice(pool) for _ in range(length))
+            if grep_run(path, text)[1] == 0:
+                texts.append(text)
+                break
+    return texts, "".join(letters[:6])
+
+
+def verdict(ratio, bar):
+    return "met" if ratio <= bar else "MISSED"
+
+
+def shape_rows(shape):
+    directory = os.path.join(BUILD, "shapes", shape)
+    path = catalogue(shape, lines, directory)
+    warm(path)
+    size = os.path.getsize(path)
+    texts, letters = absent_texts(path)
+    wc = wc_seconds(path)
+    build = build_seconds(directory)
+    print("%-10s %7.1f MB  common letters %s" % (shape, size / 1e6, letters))
+    print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
+          % (build * 1e3, wc * 1e3, build / wc, BUILD_BAR, verdict(build / wc, BUILD_BAR)))
+    worst = build / wc <= BUILD_BAR
+    for text in texts:
+        grep = median([grep_run(path, text)[0] for _ in range(runs)])
+        find = find_seconds(directory, text)
+        print("  find %-14s            %8.1f ms  grep  %7.1f ms  %5.2f x grep   (<= %.1f: %s)"
+              % (text, find * 1e3, grep * 1e3, find / grep, FIND_BAR,
+                 verdict(find / grep, FIND_BAR)))
+        worst = worst and find / grep <= FIND_BAR
+    sys.stdout.flush()
+    return worst
+
+
+def oneline_rows():
+    base = os.path.join(BUILD, "shapes", "oneline")
+    normal_dir = os.path.join(base, "normal")
+    single_dir = os.path.join(base, "single")
+    normal = catalogue("mixed", 450000, normal_dir)
+    os.makedirs(single_dir, exist_ok=True)
+    single = os.path.join(single_dir, "CAT.TXT")
+    if not os.path.exists(single):
+        with open(normal, "rb") as f:
+            data = f.read().replace(b"\r", b"").replace(b"\n", b"")
+        with open(single, "wb") as f:
+            f.write(data)
+    for p in (normal, single):
+        warm(p)
+    a = build_seconds(normal_dir)
+    b = build_seconds(single_dir)
+    print("one line   %7.1f MB against %.1f MB of %s lines" % (os.path.getsize(single) / 1e6,
+                                                               os.path.getsize(normal) / 1e6,
+                                                               "450,000"))
+    print("  build, start to first screen  %8.1f ms  lines %7.1f ms  %5.2f x      (<= %.1f: %s)"
+          % (b * 1e3, a * 1e3, b / a, ONELINE_BAR, verdict(b / a, ONELINE_BAR)))
+    fa = find_seconds(normal_dir, "qzxwvqj")
+    fb = find_seconds(single_dir, "qzxwvqj")
+    # Find has no bar here, only linear time: every 255-byte piece of the
+    # line is a directory of its own, loaded and searched.
+    print("  find qzxwvqj                  %8.1f ms  lines %7.1f ms  %5.2f x      (%.1f ms per MB)"
+          % (fb * 1e3, fa * 1e3, fb / fa, fb * 1e3 / (os.path.getsize(single) / 1e6)))
+    return b / a <= ONELINE_BAR
+
+
+def main():
+    print("Shapes: %d lines, median of %d runs, pinned to CPU %s, %s" %
+          (lines, runs, cpu, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
+    met = True
+    for shape in shapes:
+        met = shape_rows(shape) and met
+    if os.environ.get("PELDRA_BENCH_ONELINE", "1") != "0":
+        met = oneline_rows() and met
+    print("every bar: %s" % ("met" if met else "MISSED"))
+
+
+if __name__ == "__main__":
+    main()

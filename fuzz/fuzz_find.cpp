@@ -1,0 +1,77 @@
+// Find's prefilter against the search itself: whenever a line of the data,
+// read and parsed as the file list loader does, holds the text in its file
+// name or description, both the fast scan and the plain one must say that
+// the bytes may match. The first byte gives the text's length (1 to 16),
+// the next bytes the text, the rest is the data.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogue/parser.h"
+#include "files/textstream.h"
+#include "fuzz_common.h"
+#include "ui/find.h"
+#include "ui/findfilter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    if (size < 2) return 0;
+    size_t n = 1 + input[0] % 16;
+    if (size < 1 + n) return 0;
+    char entered[17] = {};
+    std::memcpy(entered, input + 1, n);
+    if (std::strlen(entered) != n) return 0;
+    char needle[17];
+    copyLower(needle, entered);
+    const char* data = reinterpret_cast<const char*>(input + 1 + n);
+    uint32_t length = static_cast<uint32_t>(size - 1 - n);
+
+    // The search's own answer, through the stream and the parser.
+    static const std::string path = fuzzDirectory() + "/find.txt";
+    writeBytes(path, data, length);
+    TextStream* stream = nullptr;
+    if (openTextStream(&stream, path.c_str(), textRead, 8000) != 0) std::abort();
+    bool matches = false;
+    for (;;) {
+        readTextLine(stream, lineBuffer, sizeof lineBuffer);
+        if (lineBuffer[0] == endOfFileMark) break;
+        CatalogueRecord record;
+        parseCatalogueLine(&record);
+        char name[13], description[48];
+        copyLower(name, record.fileName);
+        copyLower(description, record.description);
+        if (std::strstr(name, needle) || std::strstr(description, needle)) matches = true;
+    }
+    closeTextStream(&stream);
+
+    FindFilter filter;
+    prepareFindFilter(&filter, needle);
+    long lines = 1;
+    for (uint32_t i = 0; i < length; ++i) lines += data[i] == '\n';
+    long fastLeft = lines, plainLeft = lines;
+    RegionScan fast = scanRegion(filter, data, length, &fastLeft, true);
+    RegionScan plain = scanRegionPlain(filter, data, length, &plainLeft);
+    if (matches && (filter.impossible || !fast.mayMatch || !plain.mayMatch)) std::abort();
+    // The fast scan over the data in blocks, as the stream gives them: the
+    // bytes it leaves at a block's end come again, with up to 64 before
+    // them, at the start of the next.
+    uint32_t blockSize = 64 + (input[0] >> 4) * 29;
+    long chunkedLeft = lines;
+    uint32_t unscanned = 0, behind = 0, next = 0;
+    bool chunked = false;
+    for (;;) {
+        uint32_t start = next - unscanned - behind;
+        uint32_t end = next + blockSize < length ? next + blockSize : length;
+        if (end <= start + behind) break;
+        bool last = end == length;
+        RegionScan r = scanRegion(filter, data + start, end - start, &chunkedLeft, start == 0,
+                                  last ? nullptr : &unscanned, behind);
+        if (r.mayMatch) chunked = true;
+        if (r.mayMatch || r.regionEnds || last) break;
+        behind = unscanned == 0 ? 0 : (end - start - unscanned < 64 ? end - start - unscanned : 64);
+        next = end;
+    }
+    if (matches && !chunked) std::abort();
+    // Where neither finds anything, both count the same line feeds.
+    if (!fast.mayMatch && !plain.mayMatch && fastLeft != plainLeft) std::abort();
+    return 0;
+}

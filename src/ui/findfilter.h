@@ -1,0 +1,55 @@
+// Find's prefilter: whether a directory's raw bytes in the data file can
+// hold the search text at all, so that a directory that cannot is never
+// loaded. It may answer yes for a directory without a match (the search
+// then loads it and finds nothing); it never answers no for one with a match.
+#pragma once
+
+#include <cstdint>
+
+#include "catalogue/nodes.h"
+
+// The search text as the scans use it.
+struct FindFilter {
+    char needle[47];  // lower case, as searchString
+    uint32_t length;
+    bool impossible;  // holds a byte no field can hold (quote, CR, LF)
+    bool hasComma;    // a comma can then be inside a match
+    int samples;      // the bytes compared at once: at most four
+    uint32_t offsets[4];
+    char bytes[4];
+    char folds[4];  // 0x20 for a letter (either case matches), else 0
+};
+
+void prepareFindFilter(FindFilter* filter, const char* needle);
+
+struct RegionScan {
+    bool mayMatch;    // a match may start in the bytes scanned
+    bool regionEnds;  // the directory's last line feed was among them
+};
+
+// Scans data[0, length), the next bytes of a directory's region, whose end
+// is the *linesLeft-th line feed to come (counted down). atLineStart: data[0]
+// begins a line. Many bytes at a time: the text's first and last bytes (and
+// up to two between) at their distances; matches with quotes or carriage
+// returns inside, which the line reader and the parser drop, are found from
+// the runs of those bytes. Must agree with scanRegionPlain: never no where
+// it says yes. With unscanned, the last bytes (fewer than 64 and the text's
+// length) may be left for the caller to give again with the bytes that
+// follow them: *unscanned says how many (0: all were scanned). Without it,
+// data ends there. Bytes before `from` were scanned before and are only
+// looked at (atLineStart then tells about data[0]).
+RegionScan scanRegion(const FindFilter& filter, const char* data, uint32_t length, long* linesLeft,
+                      bool atLineStart, uint32_t* unscanned = nullptr, uint32_t from = 0);
+
+// The same, byte by byte: the readable reference (findfilter_plain.cpp).
+RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t length,
+                           long* linesLeft);
+
+// Whether the needle can stand in data with its byte `pivot` at data[at],
+// quotes and carriage returns skipped; running off either end of the data
+// counts as a possible match.
+bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* needle,
+                   uint32_t needleLength, uint32_t pivot);
+
+// False only when no line of the directory can hold searchString.
+bool directoryMayMatch(const DirNode* directory);

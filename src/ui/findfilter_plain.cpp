@@ -1,0 +1,79 @@
+// The readable form of Find's prefilter scan; findfilter.cpp holds the fast
+// form, which must agree with it.
+#include <cstring>
+
+#include "ui/findfilter.h"
+
+namespace {
+
+inline char lowerByte(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Bytes the parser or the line reader drop, so a match may have them inside.
+inline bool skipped(char c) {
+    return c == '"' || c == '\r';
+}
+
+}  // namespace
+
+void prepareFindFilter(FindFilter* filter, const char* needle) {
+    std::memset(filter, 0, sizeof *filter);
+    uint32_t n = static_cast<uint32_t>(std::strlen(needle));
+    if (n > sizeof filter->needle - 1) n = sizeof filter->needle - 1;
+    std::memcpy(filter->needle, needle, n);
+    filter->length = n;
+    for (uint32_t k = 0; k < n; ++k) {
+        char c = needle[k];
+        if (c == '"' || c == '\r' || c == '\n') filter->impossible = true;
+        if (c == ',') filter->hasComma = true;
+    }
+    // The first and last bytes and, for longer texts, two between: four
+    // bytes that a text without a match rarely has all at once.
+    if (n <= 4) {
+        filter->samples = static_cast<int>(n);
+        for (uint32_t k = 0; k < n; ++k) filter->offsets[k] = k;
+    } else {
+        filter->samples = 4;
+        filter->offsets[0] = 0;
+        filter->offsets[1] = n / 3;
+        filter->offsets[2] = 2 * n / 3;
+        filter->offsets[3] = n - 1;
+    }
+    for (int k = 0; k < filter->samples; ++k) {
+        char c = filter->needle[filter->offsets[k]];
+        filter->bytes[k] = c;
+        filter->folds[k] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
+    }
+}
+
+bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* needle,
+                   uint32_t needleLength, uint32_t pivot) {
+    long i = static_cast<long>(at) - 1;
+    for (long k = static_cast<long>(pivot) - 1; k >= 0; --k) {
+        while (i >= 0 && skipped(data[i])) --i;
+        if (i < 0) return true;
+        if (lowerByte(data[i]) != needle[k]) return false;
+        --i;
+    }
+    uint32_t j = at;
+    for (uint32_t k = pivot; k < needleLength; ++k) {
+        while (j < length && skipped(data[j])) ++j;
+        if (j >= length) return true;
+        if (lowerByte(data[j]) != needle[k]) return false;
+        ++j;
+    }
+    return true;
+}
+
+RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t length,
+                           long* linesLeft) {
+    for (uint32_t at = 0; at < length; ++at) {
+        char c = data[at];
+        if (lowerByte(c) == filter.needle[0] &&
+            matchesAround(data, length, at, filter.needle, filter.length, 0))
+            return {true, false};
+        if (c == '\n' && --*linesLeft == 0) return {false, true};
+    }
+    return {false, false};
+}
