@@ -9,6 +9,7 @@
 #include "files/fileservices.h"
 #include "frame/locations.h"
 #include "frame/status.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/windows.h"
@@ -41,8 +42,8 @@ const char* pathOf(FileErrorKind kind) {
 
 bool sameIgnoringCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        char x = asciiUpper(*a);
+        char y = asciiUpper(*b);
         if (x != y) return false;
         if (x == 0) return true;
     }
