@@ -91,5 +91,15 @@ void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
 }
 
 void buildLineDate(const char* line, const BuildLine& b, char* date) {
-    date[copyWithoutQuotes(date, line, b.dateFrom, b.dateTo, 6)] = 0;
+    BuildDate d = buildLineDateBytes(line, b);
+    std::memcpy(date, &d.bytes, 7);
+}
+
+BuildDate buildQuotedDate(const char* line, const BuildLine& b) {
+    char date[8] = {};
+    unsigned n = copyWithoutQuotes(date, line, b.dateFrom, b.dateTo, 6);
+    BuildDate d;
+    std::memcpy(&d.bytes, date, 8);
+    d.length = n;
+    return d;
 }
