@@ -36,6 +36,10 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     fatalFileError(code, kind);
 }
 
+// The first node of the chain that the build or the index read made, so
+// that formatDirectoryTexts need not walk back along it.
+DirNode* chainStart = nullptr;
+
 // All zeros, or nothing at all: what a build that was stopped before its
 // last write leaves.
 bool storedHeaderBlank() {
@@ -103,6 +107,7 @@ void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const Build
     std::memcpy(name, same ? d->record.name : directory, sizeof name);
     int16_t result = newDirNode(&directoryHead);
     if (result != 0) failWithProgress(result, DataRead);
+    if (!d) chainStart = directoryHead;
     d = directoryHead;
     // The scratch fields hold leftovers of earlier lines behind their
     // terminators; the record gets zeros there.
@@ -180,6 +185,7 @@ void buildDirectoryIndex() {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
+    chainStart = nullptr;
     BuildPass b;
     b.total = dataFileInfo.size;
     b.remaining = b.total;
@@ -258,7 +264,12 @@ void formatDirectoryLine(DirNode* d) {
 }
 
 void formatDirectoryTexts() {
-    directoryHead = asDir(firstNode(asNode(directoryHead)));
+    DirNode* first = chainStart;
+    chainStart = nullptr;
+    if (first && !first->link.prev)
+        directoryHead = first;
+    else
+        directoryHead = asDir(firstNode(asNode(directoryHead)));
     for (DirNode* d = directoryHead; d; d = d->masterNext) formatDirectoryLine(d);
 }
 
@@ -266,6 +277,7 @@ void formatDirectoryTexts() {
 // The index file
 
 void readIndexFile() {
+    chainStart = nullptr;
     std::memset(&storedHeader, 0, sizeof storedHeader);
     uint16_t got = 0;
     int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
@@ -287,8 +299,10 @@ void readIndexFile() {
         if (status != 0) fatalFileError(status, IndexRead);
         unsigned records = got / sizeof(IndexRecord);
         for (unsigned i = 0; i < records; ++i) {
+            bool first = directoryHead == nullptr;
             int16_t result = newDirNode(&directoryHead);
             if (result != 0) fatalFileError(result, IndexRead);
+            if (first) chainStart = directoryHead;
             std::memcpy(&directoryHead->record, &block[i], sizeof(IndexRecord));
             // The record comes from outside: its texts must end in the record.
             directoryHead->record.name[sizeof directoryHead->record.name - 1] = 0;
