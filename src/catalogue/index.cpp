@@ -36,14 +36,9 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     fatalFileError(code, kind);
 }
 
-// a below b, as unsigned bytes with a leading part the lower: strcmp < 0.
-inline bool textBelow(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-        if (x != y) return x < y;
-        if (x == 0) return false;
-    }
-}
+// The first node of the chain that the build or the index read made, so
+// that formatDirectoryTexts need not walk back along it.
+DirNode* chainStart = nullptr;
 
 // All zeros, or nothing at all: what a build that was stopped before its
 // last write leaves.
@@ -65,6 +60,7 @@ struct BuildPass {
     uint64_t remaining;  // less the length of every line read
     uint32_t pass;       // lines read, and the read that found the end
     RawPrefix prefix;    // of the current directory
+    uint64_t newest;     // its newest date, as buildDateOrder gives it
     int shownPercent;    // the figure on the screen
 };
 
@@ -92,48 +88,61 @@ void copyPadded(char* field, const char* text, size_t size) {
 
 // A line joins the chain: the current directory's run when it has that
 // directory (sameRaw: known from its raw fields), else a new node.
-void addBuildLine(const char* directory, bool sameRaw, const char* date, uint64_t offset) {
+void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
+                  uint64_t offset) {
     DirNode* d = directoryHead;
     bool same = sameRaw || (d && std::strcmp(d->record.name, directory) == 0);
+    uint64_t order = buildDateOrder(date.bytes);
     if (same && d->record.count < maximumRunLength) {
         ++d->record.count;
         // A shorter date leaves the rest of the longer one behind its
         // terminator, as the index file's readers expect of a build.
-        if (textBelow(d->record.newest, date)) std::strcpy(d->record.newest, date);
+        if (order > b.newest) {
+            std::memcpy(d->record.newest, &date.bytes, date.length + 1);
+            b.newest = order;
+        }
         return;
     }
     char name[25];
     std::memcpy(name, same ? d->record.name : directory, sizeof name);
     int16_t result = newDirNode(&directoryHead);
     if (result != 0) failWithProgress(result, DataRead);
+    if (!d) chainStart = directoryHead;
     d = directoryHead;
     // The scratch fields hold leftovers of earlier lines behind their
     // terminators; the record gets zeros there.
     copyPadded(d->record.name, name, sizeof d->record.name);
-    copyPadded(d->record.newest, date, sizeof d->record.newest);
+    std::memcpy(d->record.newest, &date.bytes, sizeof d->record.newest);
+    b.newest = order;
     d->record.offset = static_cast<uint32_t>(offset);
     d->record.count = 1;
 }
 
-// The lines the fast scan takes straight from the stream's buffer, at most
-// `most`: how many it took (0 when the next line is not of that kind).
-uint32_t readLinesFast(BuildPass& b, uint32_t most) {
+// At every 100th line, before it is read.
+inline void countPass(BuildPass& b) {
+    if (b.pass % 100 == 0 && !screenless) showBuildProgress(b);
+    ++b.pass;
+}
+
+// The lines the fast scan takes straight from the stream's buffer: how many
+// it took (0 when the next line is not of that kind). The progress is shown
+// between them as for lines read one by one.
+uint32_t readLinesFast(BuildPass& b) {
     const char* data;
     uint32_t available;
     bufferedText(dataStream, &data, &available);
     if (available == 0) return 0;
-    BuildLine lines[100];
-    uint32_t n = scanBuildLines(data, available, lines, most < 100 ? most : 100, &b.prefix);
+    static BuildLine lines[400];
+    uint32_t n = scanBuildLines(data, available, lines, 400, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
     char directory[25];
-    char date[7];
     for (uint32_t i = 0; i < n; ++i) {
         const BuildLine& l = lines[i];
         const char* line = data + l.start;
+        countPass(b);
         countLength(b, l.length);
         if (!l.sameRaw) buildLineDirectory(line, l, directory);
-        buildLineDate(line, l, date);
-        addBuildLine(directory, l.sameRaw, date, base + l.start);
+        addBuildLine(b, directory, l.sameRaw, buildLineDateBytes(line, l), base + l.start);
     }
     if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
     return n;
@@ -159,15 +168,13 @@ bool readLineSlowly(BuildPass& b) {
     BuildLine bounds;
     findLineFields(line, length, &bounds);
     char directory[25];
-    char date[7];
     bool same = b.prefix.length != 0 && bounds.prefix == b.prefix.length &&
                 sameBuildPrefix(line, b.prefix.bytes, bounds.prefix);
     if (!same) {
         buildLineDirectory(line, bounds, directory);
         keepRawPrefix(&b.prefix, line, bounds.prefix);
     }
-    buildLineDate(line, bounds, date);
-    addBuildLine(directory, same, date, lineOffset);
+    addBuildLine(b, directory, same, buildLineDateBytes(line, bounds), lineOffset);
     return true;
 }
 
@@ -178,20 +185,17 @@ void buildDirectoryIndex() {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
+    chainStart = nullptr;
     BuildPass b;
     b.total = dataFileInfo.size;
     b.remaining = b.total;
     b.pass = 0;
     b.prefix.length = 0;
+    b.newest = 0;
     b.shownPercent = -1;
     for (;;) {
-        if (b.pass % 100 == 0 && !screenless) showBuildProgress(b);
-        uint32_t n = readLinesFast(b, 100 - b.pass % 100);
-        if (n > 0) {
-            b.pass += n;
-            continue;
-        }
-        ++b.pass;
+        if (readLinesFast(b) > 0) continue;
+        countPass(b);
         if (!readLineSlowly(b)) break;
     }
     if (!directoryHead) failWithProgress(status::dataFileEmpty, DataRead);
@@ -260,7 +264,12 @@ void formatDirectoryLine(DirNode* d) {
 }
 
 void formatDirectoryTexts() {
-    directoryHead = asDir(firstNode(asNode(directoryHead)));
+    DirNode* first = chainStart;
+    chainStart = nullptr;
+    if (first && !first->link.prev)
+        directoryHead = first;
+    else
+        directoryHead = asDir(firstNode(asNode(directoryHead)));
     for (DirNode* d = directoryHead; d; d = d->masterNext) formatDirectoryLine(d);
 }
 
@@ -268,6 +277,7 @@ void formatDirectoryTexts() {
 // The index file
 
 void readIndexFile() {
+    chainStart = nullptr;
     std::memset(&storedHeader, 0, sizeof storedHeader);
     uint16_t got = 0;
     int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
@@ -289,8 +299,10 @@ void readIndexFile() {
         if (status != 0) fatalFileError(status, IndexRead);
         unsigned records = got / sizeof(IndexRecord);
         for (unsigned i = 0; i < records; ++i) {
+            bool first = directoryHead == nullptr;
             int16_t result = newDirNode(&directoryHead);
             if (result != 0) fatalFileError(result, IndexRead);
+            if (first) chainStart = directoryHead;
             std::memcpy(&directoryHead->record, &block[i], sizeof(IndexRecord));
             // The record comes from outside: its texts must end in the record.
             directoryHead->record.name[sizeof directoryHead->record.name - 1] = 0;

@@ -84,6 +84,20 @@ inline unsigned copyWithoutQuotes(char* out, const char* line, uint32_t from, ui
 }  // namespace
 
 void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
+    // Fields without quotes: copied whole, as far as they fit.
+    uint32_t end = b.firstEnd < b.length ? b.secondEnd : b.firstEnd;
+    if (!std::memchr(line, '"', end)) {
+        unsigned n = b.firstEnd < 24 ? b.firstEnd : 24;
+        std::memcpy(directory, line, n);
+        if (b.firstEnd < b.length) {
+            unsigned more = b.secondEnd - b.firstEnd - 1;
+            if (more > 24 - n) more = 24 - n;
+            std::memcpy(directory + n, line + b.firstEnd + 1, more);
+            n += more;
+        }
+        directory[n] = 0;
+        return;
+    }
     unsigned n = copyWithoutQuotes(directory, line, 0, b.firstEnd, 24);
     if (b.firstEnd < b.length)
         n += copyWithoutQuotes(directory + n, line, b.firstEnd + 1, b.secondEnd, 24 - n);
@@ -91,5 +105,15 @@ void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
 }
 
 void buildLineDate(const char* line, const BuildLine& b, char* date) {
-    date[copyWithoutQuotes(date, line, b.dateFrom, b.dateTo, 6)] = 0;
+    BuildDate d = buildLineDateBytes(line, b);
+    std::memcpy(date, &d.bytes, 7);
+}
+
+BuildDate buildQuotedDate(const char* line, const BuildLine& b) {
+    char date[8] = {};
+    unsigned n = copyWithoutQuotes(date, line, b.dateFrom, b.dateTo, 6);
+    BuildDate d;
+    std::memcpy(&d.bytes, date, 8);
+    d.length = n;
+    return d;
 }

@@ -76,3 +76,47 @@ inline void keepRawPrefix(RawPrefix* prefix, const char* line, unsigned length) 
 // scanBuildLines found: the parser's rules over the bounds.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
+
+// A line's date as the build compares and keeps it: its characters (at most
+// 6, none of them zero) in the bytes of `bytes` as they lie in memory, zeros
+// after them.
+struct BuildDate {
+    uint64_t bytes;
+    unsigned length;
+};
+
+// The slow part of buildLineDateBytes: a date with quotes in it.
+BuildDate buildQuotedDate(const char* line, const BuildLine& bounds);
+
+// buildLineDate's date as a BuildDate; line may be read 8 bytes past the
+// date's start.
+inline BuildDate buildLineDateBytes(const char* line, const BuildLine& bounds) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A quote at either end of the field is dropped here, any other left
+    // to buildQuotedDate.
+    uint32_t from = bounds.dateFrom, to = bounds.dateTo;
+    if (from < to && line[from] == '"') ++from;
+    if (from < to && line[to - 1] == '"') --to;
+    unsigned n = to - from;
+    if (n > 6) n = 6;
+    uint64_t word;
+    std::memcpy(&word, line + from, 8);
+    uint64_t keep = n == 0 ? 0 : ~0ULL >> (64 - 8 * n);
+    // A quote among the n bytes: a zero byte in word ^ quotes (the lowest
+    // flag is exact, any above it lies above a true one).
+    constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * '"';
+    uint64_t x = word ^ quotes;
+    if (((x - ones) & ~x & (ones << 7) & keep) == 0) return {word & keep, n};
+#endif
+    return buildQuotedDate(line, bounds);
+}
+
+// The order of dates as the build compares them (unsigned bytes, a leading
+// part the lower): a greater date gives a greater number.
+inline uint64_t buildDateOrder(uint64_t bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap64(bytes);
+#else
+    return bytes;
+#endif
+}

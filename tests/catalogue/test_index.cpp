@@ -361,6 +361,20 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(readBytes(indexFile()), expected);
 }
 
+// A greater date that is shorter is copied over the newest with its
+// terminator only: the rest of the longer date stays behind it in the record.
+TEST_F(DirectoryIndex, ShorterNewerDateLeavesTheRestBehind) {
+    const std::string lines[] = {line("GAMES", "920101"), line("GAMES", "93"),
+                                 line("GAMES", "9201"), line("GAMES", "\"93\"")};
+    writeFile(dataFile(), crlf({lines[0], lines[1], lines[2], lines[3]}));
+    ASSERT_EQ(load(), notEnded);
+    EXPECT_EQ(readBytes(indexFile()), header() + record("GAMES",
+                                                        std::string("93\0"
+                                                                    "101",
+                                                                    6),
+                                                        0, 4));
+}
+
 TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
     writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) +

@@ -122,6 +122,13 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         {"only commas", ",,,,,,,,,,"},
         {"high bytes", "\xE9t\xE9,\x80\xFF,F,,1,B,\xB0\xB1\xB2\xB3\xB4\xB5,x"},
         {"255 characters", "D,,F,,1,B,920101," + std::string(238, 'x')},
+        {"quoted date", "D,,F,,1,B,\"920101\",x"},
+        {"quoted long date", "D,,F,,1,B,\"92010199\",x"},
+        {"quoted short date", "D,,F,,1,B,\"92\",x"},
+        {"quote alone for a date", "D,,F,,1,B,\",x"},
+        {"quotes inside the date", "D,,F,,1,B,9\"2\"0\"\"101,x"},
+        {"date at the line end", "D,,F,,1,B,920101"},
+        {"quoted date at the line end", "D,,F,,1,B,\"920101\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +182,11 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
         bytes("D,,F,,1,B,920101,\0x\n"),
         "D,,F,,1,B,920101,\x1a\n",
         "D,,F,,1,B,920101," + std::string(100, 'y') + "\x1a" + std::string(100, 'y') + "\n",
+        bytes("D,,F,,1,B,920101,x\0\n"),  // zero and byte 26 just before the line feed
+        bytes("D,,F,,1,B,920101,x\0\r\n"),
+        "D,,F,,1,B,920101," + std::string(46, 'x') + std::string("\0\n", 2),  // at a block's end
+        "D,,F,,1,B,920101," + std::string(46, 'x') + "\x1a\n",
+        "D,,F,,1,B,920101," + std::string(45, 'x') + "\r\r\n",
     };
     for (const std::string& c : cases) {
         std::string buffered = c + slack;
@@ -184,18 +196,24 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
                   0u)
             << c;
     }
-    // A tab is text; a 255-character line is whole.
+    // A tab is text; a 255-character line is whole; a carriage return that
+    // ends a 64-byte block before the line feed that starts the next ends
+    // its line.
     const std::string tab = "D,,F,,1,B,920101,a\tb\r\n" + std::string(200, 'x') + "\n";
     const std::string longest = "D,,F,,1,B,920101," + std::string(238, 'x') + "\r\n";
-    BuildLine lines[3];
-    std::string buffered = tab + longest + slack;
+    const std::string split = std::string(63 - (tab.size() + longest.size()) % 64, 'y') + "\r\n";
+    BuildLine lines[4];
+    std::string buffered = tab + longest + split + slack;
     RawPrefix none = {};
-    ASSERT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(tab.size() + longest.size()),
-                             lines, 3, &none),
-              3u);
+    ASSERT_EQ(scanBuildLines(buffered.data(),
+                             static_cast<uint32_t>(tab.size() + longest.size() + split.size()),
+                             lines, 4, &none),
+              4u);
     EXPECT_EQ(lines[1].start, tab.size() - 201);
     EXPECT_EQ(lines[1].length, 200u);
     EXPECT_EQ(lines[2].length, 255u);
+    EXPECT_EQ(lines[3].length, split.size() - 2);
+    EXPECT_EQ((lines[3].start + lines[3].length) % 64, 63u);
 }
 
 // Lines that begin with the current directory's raw fields are known to have
