@@ -180,6 +180,7 @@ void searchFiles(bool fromDirectoryList) {
     }
     statusCode = checkDataFile();
     if (statusCode != 0) return;
+    startDirectoryScan();
     for (;;) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
