@@ -73,5 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (matches && !chunked) std::abort();
     // Where neither finds anything, both count the same line feeds.
     if (!fast.mayMatch && !plain.mayMatch && fastLeft != plainLeft) std::abort();
+    // Bytes scanned ahead in one pass: a run of lines from a line's start
+    // that they call clean, the plain scan finds clean too; so do the lines
+    // that end within when the run goes on past them. (A text that no
+    // field can hold is never looked for.)
+    if (filter.impossible) return 0;
+    static ScannedAhead ahead;
+    scanAhead(filter, data, length, 0, (input[0] & 0x20) != 0, &ahead);
+    if (ahead.end > length || ahead.lastLineEnd > ahead.end) std::abort();
+    for (uint32_t o = 0; o < length; ++o) {
+        if (o > 0 && data[o - 1] != '\n') continue;
+        for (long count = 1; count <= 4; ++count) {
+            long left = count;
+            if (aheadHolds(ahead, o, count) &&
+                scanRegionPlain(filter, data + o, length - o, &left).mayMatch)
+                std::abort();
+        }
+        if (o >= ahead.end) continue;
+        long within = 0;
+        for (uint64_t i = o; i < ahead.end; ++i) within += data[i] == '\n';
+        long left = within;
+        if (within > 0 && scanRegionPlain(filter, data + o, length - o, &left).mayMatch)
+            std::abort();
+    }
     return 0;
 }

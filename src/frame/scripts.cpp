@@ -14,6 +14,7 @@
 #include "frame/status.h"
 #include "platform/platform.h"
 #include "ui/find.h"
+#include "ui/findfilter.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ int findFiles(std::FILE* out, DirNode* first) {
     bool matched = false;
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
+    startDirectoryScan();
     for (DirNode* d = first; d; d = nextDir(d)) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);

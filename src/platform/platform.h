@@ -155,5 +155,8 @@ void setExitRescue(const char* text, size_t length, const char* rescuePath);
 [[noreturn]] void exitProcess(int code);
 // Reads the environment (null when unset).
 const char* environment(const char* name);
+// Microseconds of a clock that only goes forward (not the time of day): for
+// doing a thing at most so often. Read in user space, no system call.
+int64_t monotonicMicros();
 
 }  // namespace platform

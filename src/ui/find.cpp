@@ -9,6 +9,7 @@
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "platform/ascii.h"
+#include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/findfilter.h"
@@ -86,15 +87,53 @@ void findNext(bool fromDirectoryList) {
 
 namespace {
 
-// The top status line and the legend while the search goes on to the
-// directory; false (status::canceled) when ESC was among the keys typed.
-bool showSearchProgress(const DirNode* directory) {
-    statusPrintf("Searching %-*s", 25, directory->record.name);
-    showLegend("ESC-Cancel");
-    if (!drainKeys(keys::Esc)) return true;
-    statusCode = status::canceled;
-    return false;
-}
+// How often a search looks at the keyboard, in microseconds: ESC is seen
+// and keys typed are read about this soon. The clock is read once every
+// clockLookDirectories directories passed over (and after each directory
+// loaded), as those are often many and fast.
+constexpr int64_t keyLookMicros = 1000;
+constexpr int clockLookDirectories = 16;
+
+// The progress of one search: the top status line names the directory the
+// search goes on to and the legend tells how to cancel it. Both are written
+// when the keyboard is looked at, which is when the screen may be brought up
+// to date, and once more when the search stops, so that what is left on the
+// screen is the same as if they were written for every directory.
+class SearchProgress {
+public:
+    // The search goes on to the directory; false (status::canceled) when ESC
+    // was among the keys typed. The first call always looks at the keyboard;
+    // loaded tells that the directory before was loaded.
+    bool goOnTo(const DirNode* directory, bool loaded) {
+        reached = directory;
+        if (looked != 0) {
+            if (loaded) passed = clockLookDirectories;
+            if (++passed < clockLookDirectories) return true;
+            passed = 0;
+            if (platform::monotonicMicros() - looked < keyLookMicros) return true;
+        }
+        looked = platform::monotonicMicros();
+        show();
+        if (!drainKeys(keys::Esc)) return true;
+        statusCode = status::canceled;
+        return false;
+    }
+    // The search stops: the progress texts as the last directory left them.
+    void stop() {
+        if (reached != named) show();
+    }
+
+private:
+    void show() {
+        statusPrintf("Searching %-*s", 25, reached->record.name);
+        showLegend("ESC-Cancel");
+        named = reached;
+    }
+    const DirNode* reached = nullptr;  // the directory gone on to last
+    const DirNode* named = nullptr;    // the one the status line names
+    int64_t looked = 0;                // when the keyboard was looked at; 0: not yet
+    int passed = 0;                    // directories since the clock was read
+};
 
 // The rest of the list on screen, from the file after the highlighted one:
 // true when it holds the match, which the next refresh highlights.
@@ -127,6 +166,7 @@ void searchFiles(bool fromDirectoryList) {
         return;
     }
     long steps = 0;
+    SearchProgress progress;
     if (!fromDirectoryList) {
         statusCode = 0;
         if (matchInShownList()) return;
@@ -136,27 +176,34 @@ void searchFiles(bool fromDirectoryList) {
             statusCode = status::searchNotFound;
             return;
         }
-        if (!showSearchProgress(d)) return;
+        if (!progress.goOnTo(d, false)) return;
     }
     statusCode = checkDataFile();
     if (statusCode != 0) return;
+    startDirectoryScan();
     for (;;) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
-        if (statusCode != 0) return;
+        if (statusCode != 0) {
+            progress.stop();
+            return;
+        }
         long position = start ? matchInChain(start) : -1;
         if (position != -1) {
+            progress.stop();
             showMatchIn(steps, chain, position);
             statusCode = 0;
             return;
         }
+        bool loaded = chain != nullptr;
         freeFileChain(&chain);
         d = nextDir(d);
         ++steps;
         if (!d) {
+            progress.stop();
             statusCode = searchEndedWithoutMatch();
             return;
         }
-        if (!showSearchProgress(d)) return;
+        if (!progress.goOnTo(d, loaded)) return;
     }
 }

@@ -3,6 +3,8 @@
 // match, this says may match too.
 #include "ui/findfilter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(PELDRA_PORTABLE)
@@ -76,27 +78,135 @@ inline unsigned nthBit(uint64_t m, long n) {
 #endif
 
 RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart, uint32_t* unscanned, uint32_t from) {
+                      bool atLineStart, uint32_t* unscanned, uint32_t from, LineEnds* lineEnds) {
 #ifdef PELDRA_SCAN_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2) return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned, from);
+    if (avx2)
+        return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
 #endif
-    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from);
+    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
+}
+
+namespace {
+
+// Line feeds in [ahead.start, offset), offset within.
+uint32_t lineEndsBefore(const ScannedAhead& ahead, uint64_t offset) {
+    uint64_t at = offset - ahead.start;
+    uint32_t block = static_cast<uint32_t>(at / 64);
+    const LineEnds& e = ahead.lineEnds;
+    return e.before[block] + static_cast<uint32_t>(__builtin_popcountll(
+                                 e.masks[block] & bytemasks::lowBits(at % 64)));
+}
+
+}  // namespace
+
+void scanAhead(const FindFilter& f, const char* data, uint32_t length, uint64_t offset, bool atEnd,
+               ScannedAhead* ahead) {
+    if (length > ScannedAhead::most) {
+        length = ScannedAhead::most;
+        atEnd = false;
+    }
+    LineEnds& e = ahead->lineEnds;
+    e.blocks = 0;
+    e.before[0] = 0;
+    long lines = LONG_MAX;
+    uint32_t unscanned = 0;
+    RegionScan r = scanRegion(f, data, length, &lines, true, atEnd ? nullptr : &unscanned, 0, &e);
+    uint32_t clean = r.mayMatch ? r.stop : length - unscanned;
+    // The blocks up to a candidate's are clean; the bytes after the last
+    // whole block, when they were looked at one by one, are added here.
+    if (e.blocks > clean / 64) e.blocks = clean / 64;
+    for (uint32_t at = e.blocks * 64; at < clean; at += 64) {
+        uint32_t n = clean - at < 64 ? clean - at : 64;
+        char block[64] = {};  // the data may end here: no byte past it is read
+        std::memcpy(block, data + at, n);
+        uint64_t mask = bytemasks::equal(bytemasks::load(block), '\n') & bytemasks::lowBits(n);
+        e.add(mask, static_cast<uint32_t>(__builtin_popcountll(mask)));
+    }
+    ahead->start = offset;
+    ahead->end = offset + clean;
+    // Where the last line that ends within begins the next.
+    ahead->lastLineEnd = offset;
+    for (uint32_t b = e.blocks; b-- > 0;)
+        if (e.masks[b] != 0) {
+            ahead->lastLineEnd = offset + b * 64 + 64 - __builtin_clzll(e.masks[b]);
+            break;
+        }
+}
+
+bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count) {
+    if (offset < ahead.start || offset >= ahead.end || count <= 0) return false;
+    return ahead.lineEnds.before[ahead.lineEnds.blocks] - lineEndsBefore(ahead, offset) >=
+           static_cast<uint64_t>(count);
+}
+
+namespace {
+
+FindFilter searchFilter;  // searchString as the last startDirectoryScan found it
+ScannedAhead ahead;
+// The bytes scanned ahead at a time: fewer while the directories asked
+// about do not follow each other in the file.
+uint32_t aheadWindow = ScannedAhead::most;
+long aheadHits = 1;  // directories answered since the last scan ahead
+
+// True when the directory's lines are known to hold no match from bytes
+// scanned ahead in one pass from it or a directory before it. Else *from
+// and *lines tell where its first line not known clean begins and how many
+// of its lines are left from there.
+bool aheadAnswers(const FindFilter& filter, const DirNode* directory, uint64_t* from, long* lines) {
+    uint64_t offset = directory->record.offset;
+    long count = directory->record.count;
+    *from = offset;
+    *lines = count;
+    if (aheadHolds(ahead, offset, count)) {
+        ++aheadHits;
+        return true;
+    }
+    if (offset < ahead.start || offset >= ahead.end) {
+        aheadWindow =
+            aheadHits > 0 ? ScannedAhead::most : std::max<uint32_t>(aheadWindow / 4, 4096);
+        aheadHits = 0;
+        if (seekTextStream(dataStream, offset) != 0) return false;
+        const char* data;
+        uint32_t length;
+        if (readTextBlock(dataStream, &data, &length) != 0) return false;
+        if (length < aheadWindow && !dataStream->atEnd &&
+            readTextBlockOn(dataStream, length, &data, &length) != 0)
+            return false;
+        bool atEnd = dataStream->atEnd;
+        if (length > aheadWindow) {
+            length = aheadWindow;
+            atEnd = false;
+        }
+        scanAhead(filter, data, length, offset, atEnd, &ahead);
+        if (aheadHolds(ahead, offset, count)) return true;
+        if (offset >= ahead.end) return false;
+    }
+    // The lines that end within are clean: the scan goes on after them.
+    uint32_t within = ahead.lineEnds.before[ahead.lineEnds.blocks] - lineEndsBefore(ahead, offset);
+    if (within > 0) {
+        *from = ahead.lastLineEnd;
+        *lines = count - within;
+    }
+    return false;
+}
+
+}  // namespace
+
+void startDirectoryScan() {
+    prepareFindFilter(&searchFilter, searchString);
+    ahead.start = ahead.end = 0;
+    aheadWindow = ScannedAhead::most;
+    aheadHits = 1;
 }
 
 bool directoryMayMatch(const DirNode* directory) {
-    static FindFilter filter;
-    static char prepared[sizeof searchString];
-    static bool ready = false;
-    if (!ready || std::strcmp(prepared, searchString) != 0) {
-        prepareFindFilter(&filter, searchString);
-        std::memcpy(prepared, searchString, sizeof prepared);
-        ready = true;
-    }
-    if (filter.length == 0) return true;
-    if (directory->record.count <= 0 || filter.impossible) return false;
-    if (seekTextStream(dataStream, directory->record.offset) != 0) return true;
-    long linesLeft = directory->record.count;
+    if (searchFilter.length == 0) return true;
+    if (directory->record.count <= 0 || searchFilter.impossible) return false;
+    uint64_t from = 0;
+    long linesLeft = 0;
+    if (aheadAnswers(searchFilter, directory, &from, &linesLeft)) return false;
+    if (seekTextStream(dataStream, static_cast<uint32_t>(from)) != 0) return true;
     bool atLineStart = true;
     // The directory's lines end after `count` line feeds at the latest (a
     // long line read in pieces counts once here, more often by the loader).
@@ -104,7 +214,7 @@ bool directoryMayMatch(const DirNode* directory) {
     // many bytes (a line end each, one carriage return) the directory is
     // loaded rather than scanned, so that a file of long lines costs no more
     // than its bytes.
-    uint64_t budget = static_cast<uint64_t>(directory->record.count) * 257;
+    uint64_t budget = static_cast<uint64_t>(linesLeft) * 257;
     uint32_t unscanned = 0;
     uint32_t behind = 0;  // bytes given again before those not yet scanned
     for (;;) {
@@ -118,7 +228,7 @@ bool directoryMayMatch(const DirNode* directory) {
         // The last piece the budget allows is scanned to its end.
         bool lastPiece = length - behind >= budget;
         if (lastPiece) length = static_cast<uint32_t>(behind + budget);
-        RegionScan result = scanRegion(filter, data, length, &linesLeft, atLineStart,
+        RegionScan result = scanRegion(searchFilter, data, length, &linesLeft, atLineStart,
                                        lastPiece ? nullptr : &unscanned, behind);
         if (result.mayMatch) return true;
         if (result.regionEnds) return false;

@@ -25,6 +25,9 @@ void prepareFindFilter(FindFilter* filter, const char* needle);
 struct RegionScan {
     bool mayMatch;    // a match may start in the bytes scanned
     bool regionEnds;  // the directory's last line feed was among them
+    // With mayMatch, from scanRegion: no line that ends before data[stop]
+    // holds a match.
+    uint32_t stop = 0;
 };
 
 // Scans data[0, length), the next bytes of a directory's region, whose end
@@ -38,8 +41,10 @@ struct RegionScan {
 // follow them: *unscanned says how many (0: all were scanned). Without it,
 // data ends there. Bytes before `from` were scanned before and are only
 // looked at (atLineStart then tells about data[0]).
+struct LineEnds;
 RegionScan scanRegion(const FindFilter& filter, const char* data, uint32_t length, long* linesLeft,
-                      bool atLineStart, uint32_t* unscanned = nullptr, uint32_t from = 0);
+                      bool atLineStart, uint32_t* unscanned = nullptr, uint32_t from = 0,
+                      LineEnds* lineEnds = nullptr);
 
 // The same, byte by byte: the readable reference (findfilter_plain.cpp).
 RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t length,
@@ -51,5 +56,44 @@ RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t 
 bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* needle,
                    uint32_t needleLength, uint32_t pivot);
 
-// False only when no line of the directory can hold searchString.
+// The line feeds of 64-byte blocks scanned one after the other: with
+// lineEnds, scanRegion adds each block of its many-bytes-at-once loop.
+struct LineEnds {
+    static constexpr uint32_t most = 1u << 10;  // blocks at most
+    uint32_t blocks = 0;
+    uint64_t masks[most];       // the line feeds of each block, as bits
+    uint32_t before[most + 1];  // line feeds in the blocks before each
+    void add(uint64_t mask, uint32_t count) {
+        masks[blocks] = mask;
+        before[blocks + 1] = before[blocks] + count;
+        ++blocks;
+    }
+};
+
+// The bytes of the data file after a directory's start, scanned in one pass
+// for the directories that follow it there: none of the lines that end in
+// [start, end) holds a match. Line feeds are kept per 64-byte block, so
+// that whether a directory's lines all lie within is told without its bytes.
+struct ScannedAhead {
+    static constexpr uint32_t most = LineEnds::most * 64;  // bytes at most
+    uint64_t start = 0, end = 0;                           // file offsets
+    uint64_t lastLineEnd = 0;  // after the last line feed within (start: none)
+    LineEnds lineEnds;
+};
+
+// Scans data[0, length), which begins a line at file offset `offset`, into
+// *ahead. atEnd: nothing follows the data (else its last bytes are left out).
+void scanAhead(const FindFilter& filter, const char* data, uint32_t length, uint64_t offset,
+               bool atEnd, ScannedAhead* ahead);
+// Whether the `count` lines from file offset `offset` (a line's start) end
+// within what *ahead found clean: then none of them holds a match.
+bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count);
+
+// A search over the directories starts: directoryMayMatch takes
+// searchString as it is now and forgets what it scanned before.
+void startDirectoryScan();
+
+// False only when no line of the directory can hold searchString (as
+// startDirectoryScan found it). Bytes scanned for one directory answer for
+// the ones after it in the file.
 bool directoryMayMatch(const DirNode* directory);

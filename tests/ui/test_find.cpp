@@ -141,6 +141,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
             static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
         copyLower(searchString, c.entered);
 
+        startDirectoryScan();
         bool mayMatch = directoryMayMatch(&directory);
         FileNode* files = loadFileList(&directory);
         ASSERT_EQ(statusCode, 0) << c.name;
@@ -152,6 +153,83 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
 
         EXPECT_EQ(matches, c.matches) << c.name;
         EXPECT_EQ(mayMatch, c.matches) << c.name;
+    }
+    dataStream = savedStream;
+    std::memcpy(searchString, savedSearch, sizeof savedSearch);
+}
+
+// Directories asked about one after another, as a search does: bytes
+// scanned for one answer for those after it in the file, and that must
+// never hide a match, whatever order the directories come in.
+TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
+    const std::string plain = "D,,P.ZIP,,1,B,930101,\"Plain, nothing\"\r\n";
+    const std::string readme = "D,,R.ZIP,,1,B,930101,\"A Re\"\"adme\"\r\n";
+    auto lines = [&](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += plain;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> directories;  // back to back in the file
+        std::vector<int> asked;                // in this order
+        std::vector<int> matching;             // the directories holding the text
+    };
+    std::vector<Case> cases = {
+        {"MatchInTheLastLineOfOne", {lines(3), lines(2) + readme, lines(4)}, {0, 1, 2}, {1}},
+        {"MatchInTheFirstLineOfTheNext", {lines(3), readme + lines(2), lines(4)}, {0, 1, 2}, {1}},
+        // The text begins in the last bytes of one directory and goes on in
+        // the first bytes of the next: a line end between, no match.
+        {"SplitAcrossTwoDirectories",
+         {lines(2) + "D,,S.ZIP,,1,B,930101,A Rea\r\n", "dme,,T.ZIP,,1,B,930101,x\r\n" + lines(2)},
+         {0, 1},
+         {}},
+        {"NotInFileOrder", {lines(2), readme, lines(3), lines(1)}, {3, 2, 0, 1}, {1}},
+        {"BackwardsThroughTheFile", {readme, lines(2), readme, lines(3)}, {3, 2, 1, 0}, {0, 2}},
+        // A date selection leaves the directory with the match out.
+        {"OneLeftOut", {lines(2), readme, lines(3)}, {0, 2}, {1}},
+        {"ManySmallOnesOneMatch",
+         [&] {
+             std::vector<std::string> many(400, lines(2));
+             many[250] = plain + readme;
+             return many;
+         }(),
+         [] {
+             std::vector<int> all;
+             for (int i = 0; i < 400; ++i) all.push_back(i);
+             return all;
+         }(),
+         {250}},
+        // More bytes than are scanned ahead at once, the match at the end.
+        {"LargerThanTheBytesScannedAhead",
+         {lines(2), lines(2000) + readme, lines(2)},
+         {0, 1, 2},
+         {1}},
+        {"LargeAndClean", {lines(2), lines(2000), lines(2), readme}, {0, 1, 2, 3}, {3}},
+    };
+    ScratchDir dir;
+    TextStream* savedStream = dataStream;
+    char savedSearch[47];
+    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    copyLower(searchString, "readme");
+    for (const Case& c : cases) {
+        std::string text;
+        std::vector<DirNode> nodes(c.directories.size());
+        for (size_t i = 0; i < c.directories.size(); ++i) {
+            nodes[i].record.offset = static_cast<uint32_t>(text.size());
+            nodes[i].record.count = static_cast<int16_t>(
+                std::count(c.directories[i].begin(), c.directories[i].end(), '\n'));
+            text += c.directories[i];
+        }
+        dir.write("cat.txt", text);
+        ASSERT_EQ(openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000), 0)
+            << c.name;
+        startDirectoryScan();
+        for (int i : c.asked) {
+            bool expected = std::count(c.matching.begin(), c.matching.end(), i) > 0;
+            EXPECT_EQ(directoryMayMatch(&nodes[i]), expected) << c.name << " directory " << i;
+        }
+        closeTextStream(&dataStream);
     }
     dataStream = savedStream;
     std::memcpy(searchString, savedSearch, sizeof savedSearch);
@@ -234,6 +312,9 @@ TEST_F(FindCommand, FromTheDirectoryList) {
         {"EscDuringTheSearch",
          find({}, "delta", {keys::Esc}),
          {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
+        {"DateSelectionLeavesOutTheFirstDirectories",
+         find({keys::F2, '9', '4', keys::Enter}, "delta"),
+         {true, statusLine("DELTA", 1, 1, "94"), "D1.ZIP", "", 1}},
         {"NotFound",
          find({keys::Down}, "zzz"),
          {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Search string not found", 1}},
@@ -283,6 +364,9 @@ TEST_F(FindCommand, FromTheFileList) {
         {"AnswerEsc",
          find({keys::Enter, keys::End}, "one.zip", {keys::Esc}),
          {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
+        {"EscDuringTheSearchOfTheRest",
+         find({keys::Enter, keys::End}, "delta", {'y', keys::Esc}),
+         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Command canceled", 0}},
         {"AnswerYThreeDirectoriesDown",
          find({keys::Enter, keys::End}, "delta", {'y'}),
          {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},

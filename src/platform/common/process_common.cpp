@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,12 @@ namespace platform {
 
 const char* environment(const char* name) {
     return name ? std::getenv(name) : nullptr;
+}
+
+int64_t monotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // The run-time on DOS reports what is left of conventional memory; here the
