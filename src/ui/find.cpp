@@ -18,17 +18,9 @@
 char searchString[47] = "";
 Node* findRecall = nullptr;
 
-namespace {
-
-inline char lowerByte(char c) {
-    return asciiLower(c);
-}
-
-}  // namespace
-
 void copyLower(char* destination, const char* source) {
     do {
-        *destination++ = lowerByte(*source);
+        *destination++ = asciiLower(*source);
     } while (*source++);
 }
 

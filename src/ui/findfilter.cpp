@@ -14,13 +14,10 @@
 #include "catalogue/index.h"
 #include "files/bytemasks.h"
 #include "files/textstream.h"
+#include "platform/ascii.h"
 #include "ui/find.h"
 
 namespace {
-
-inline char lowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
 
 inline bool skipped(char c) {
     return c == '"' || c == '\r';
@@ -35,7 +32,7 @@ bool runMayMatch(const FindFilter& f, const char* data, uint32_t length, uint32_
     long left = static_cast<long>(at) - 1;
     while (left >= 0 && skipped(data[left])) --left;
     if (left < 0) return !atLineStart;
-    char before = lowerByte(data[left]), after = lowerByte(data[at]);
+    char before = asciiLower(data[left]), after = asciiLower(data[at]);
     for (uint32_t k = 1; k < f.length; ++k)
         if (f.needle[k - 1] == before && f.needle[k] == after &&
             matchesAround(data, length, at, f.needle, f.length, k))

@@ -2,13 +2,10 @@
 // form, which must agree with it.
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "ui/findfilter.h"
 
 namespace {
-
-inline char lowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
 
 // Bytes the parser or the line reader drop, so a match may have them inside.
 inline bool skipped(char c) {
@@ -53,14 +50,14 @@ bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* n
     for (long k = static_cast<long>(pivot) - 1; k >= 0; --k) {
         while (i >= 0 && skipped(data[i])) --i;
         if (i < 0) return true;
-        if (lowerByte(data[i]) != needle[k]) return false;
+        if (asciiLower(data[i]) != needle[k]) return false;
         --i;
     }
     uint32_t j = at;
     for (uint32_t k = pivot; k < needleLength; ++k) {
         while (j < length && skipped(data[j])) ++j;
         if (j >= length) return true;
-        if (lowerByte(data[j]) != needle[k]) return false;
+        if (asciiLower(data[j]) != needle[k]) return false;
         ++j;
     }
     return true;
@@ -70,7 +67,7 @@ RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t 
                            long* linesLeft) {
     for (uint32_t at = 0; at < length; ++at) {
         char c = data[at];
-        if (lowerByte(c) == filter.needle[0] &&
+        if (asciiLower(c) == filter.needle[0] &&
             matchesAround(data, length, at, filter.needle, filter.length, 0))
             return {true, false};
         if (c == '\n' && --*linesLeft == 0) return {false, true};
