@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "files/bytemasks.h"
+#include "files/widescan.h"
 
 // The block loop, compiled once for the CPUs the build targets and once
 // more for CPUs with AVX2, taken when the CPU has it.
@@ -14,32 +15,20 @@
 #include "catalogue/linescan_block.inc"
 #undef PELDRA_SCAN_NAMESPACE
 
-#if defined(__x86_64__) && !defined(PELDRA_PORTABLE) && !defined(__AVX2__)
-#define PELDRA_LINES_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,pclmul"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt,pclmul")
-#endif
+#ifdef PELDRA_WIDE_SCAN
+#include "files/widescan_begin.inc"
 #define PELDRA_SCAN_NAMESPACE linesAvx2
 #define PELDRA_SCAN_WIDE 1
 #include "catalogue/linescan_block.inc"
 #undef PELDRA_SCAN_WIDE
 #undef PELDRA_SCAN_NAMESPACE
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "files/widescan_end.inc"
 #endif
 
 uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
                         RawPrefix* prefix) {
-#ifdef PELDRA_LINES_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                             __builtin_cpu_supports("pclmul");
-    if (avx2) return linesAvx2::scanLines(data, length, lines, most, prefix);
+#ifdef PELDRA_WIDE_SCAN
+    if (wideScanSupported()) return linesAvx2::scanLines(data, length, lines, most, prefix);
 #endif
     return linesBase::scanLines(data, length, lines, most, prefix);
 }

@@ -14,6 +14,7 @@
 #include "catalogue/index.h"
 #include "files/bytemasks.h"
 #include "files/textstream.h"
+#include "files/widescan.h"
 #include "platform/ascii.h"
 #include "ui/find.h"
 
@@ -54,31 +55,20 @@ inline unsigned nthBit(uint64_t m, long n) {
 #include "ui/findfilter_scan.inc"
 #undef PELDRA_SCAN_NAMESPACE
 
-#if defined(__x86_64__) && !defined(PELDRA_PORTABLE) && !defined(__AVX2__)
-#define PELDRA_SCAN_AVX2 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
-#endif
+#ifdef PELDRA_WIDE_SCAN
+#include "files/widescan_begin.inc"
 #define PELDRA_SCAN_NAMESPACE scanAvx2
 #define PELDRA_SCAN_WIDE 1
 #include "ui/findfilter_scan.inc"
 #undef PELDRA_SCAN_WIDE
 #undef PELDRA_SCAN_NAMESPACE
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "files/widescan_end.inc"
 #endif
 
 RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, long* linesLeft,
                       bool atLineStart, uint32_t* unscanned, uint32_t from, LineEnds* lineEnds) {
-#ifdef PELDRA_SCAN_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2)
+#ifdef PELDRA_WIDE_SCAN
+    if (wideScanSupported())
         return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
 #endif
     return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
