@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     // Every line the whole-line scan takes is a line as the reader gives it
     // (no line feed, carriage return, zero byte or byte 26 inside, at most 255
-    // characters, its line end after it) with the parser's directory and date.
+    // characters, its line end or the next piece after it) with the parser's
+    // directory and date.
     BuildLine lines[64];
     RawPrefix prefix = {};
     uint32_t found = scanBuildLines(buffered, static_cast<uint32_t>(whole), lines, 64, &prefix);
@@ -49,7 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (line[k] == '\n' || line[k] == '\r' || line[k] == 0 || line[k] == 26) std::abort();
         bool crlf = l.next == l.length + 2 && line[l.length] == '\r' && line[l.length + 1] == '\n';
         bool lf = l.next == l.length + 1 && line[l.length] == '\n';
-        if (!crlf && !lf) std::abort();
+        // Or the first 255 characters of a longer line: the carriage returns
+        // after them and one line feed after those go with them, as
+        // readTextLine reads them.
+        uint32_t k = l.length;
+        while (k < l.next && line[k] == '\r') ++k;
+        if (k < l.next && line[k] == '\n') ++k;
+        bool piece = l.length == 255 && k == l.next &&
+                     (line[k - 1] == '\n' || (line[k] != '\r' && line[k] != '\n'));
+        if (!crlf && !lf && !piece) std::abort();
         std::memcpy(lineBuffer, line, l.length);
         lineBuffer[l.length] = 0;
         CatalogueRecord record;

@@ -31,8 +31,11 @@ struct RawPrefix {
 // The lines at the start of data[0, length), at most `most`, as long as each
 // is one the build can take as it stands: it ends in a line feed (or a
 // carriage return and line feed) within the bytes, holds at most 255
-// characters, no other carriage return, no zero byte and no byte 26. The
-// bytes up to 64 past data + length may be read (the stream's slack).
+// characters, no other carriage return, no zero byte and no byte 26; or it
+// is the first 255 characters of a longer line, none of them a carriage
+// return, which the line reader gives as a line of its own (the carriage
+// returns after them and one line feed after those go with it). The bytes
+// up to 64 past data + length may be read (the stream's slack).
 // Returns how many lines it found; the first line that is not of that kind
 // is left to readTextLine.
 // A line that begins with *prefix is marked sameRaw and only the fields

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue/linescan.h"
 #include "catalogue/parser.h"
@@ -175,10 +176,10 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
 TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
     const std::string slack(64, 'x');
     const std::string cases[] = {
-        "D,,F,,1,B,920101,x",                                // no line feed yet
-        "D,,F,,1,B,920101," + std::string(239, 'x') + "\n",  // 256 characters
-        "D,,F,,1,B,92\r0101,x\r\n",                          // a carriage return inside
-        "D,,F,,1,B,920101,x\r\r\n",                          // two before the line feed
+        "D,,F,,1,B,920101,x",                                  // no line feed yet
+        "D,,F,,1,B,920101,\r" + std::string(300, 'x') + "\n",  // a long line, CR in its piece
+        "D,,F,,1,B,92\r0101,x\r\n",                            // a carriage return inside
+        "D,,F,,1,B,920101,x\r\r\n",                            // two before the line feed
         bytes("D,,F,,1,B,920101,\0x\n"),
         "D,,F,,1,B,920101,\x1a\n",
         "D,,F,,1,B,920101," + std::string(100, 'y') + "\x1a" + std::string(100, 'y') + "\n",
@@ -214,6 +215,55 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
     EXPECT_EQ(lines[2].length, 255u);
     EXPECT_EQ(lines[3].length, split.size() - 2);
     EXPECT_EQ((lines[3].start + lines[3].length) % 64, 63u);
+}
+
+// A line longer than 255 characters comes from the line reader in pieces of
+// 255, each a line of its own; the carriage returns after a piece and one
+// line feed after them go with it. The fast scan takes the pieces the same.
+TEST(CatalogueParser, FastScanTakesLongLinesInThePiecesTheReaderGives) {
+    const std::string head = "D,,F,,1,B,920101,";
+    auto text = [&](size_t length) { return head + std::string(length - head.size(), 'x'); };
+    struct Piece {
+        uint32_t start, length, next;
+    };
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<Piece> pieces;
+    };
+    const Case cases[] = {
+        {"256 characters", text(256) + "\n", {{0, 255, 255}, {255, 1, 2}}},
+        {"300 characters, CR LF", text(300) + "\r\n", {{0, 255, 255}, {255, 45, 47}}},
+        {"255 characters and two carriage returns", text(255) + "\r\r\n", {{0, 255, 258}}},
+        {"carriage returns and text after a piece",
+         text(255) + "\r\rab\n",
+         {{0, 255, 257}, {257, 2, 3}}},
+        {"510 characters: a line feed right after a piece",
+         text(510) + "\n",
+         {{0, 255, 255}, {255, 255, 256}}},
+        {"a line feed right after a piece",
+         text(600) + "\n",
+         {{0, 255, 255}, {255, 255, 255}, {510, 90, 91}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffered = c.data + std::string(64, 'x');
+        BuildLine lines[8];
+        RawPrefix prefix = {};
+        ASSERT_EQ(scanBuildLines(buffered.data(), static_cast<uint32_t>(c.data.size()), lines, 8,
+                                 &prefix),
+                  c.pieces.size());
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(lines[i].start, c.pieces[i].start);
+            EXPECT_EQ(lines[i].length, c.pieces[i].length);
+            EXPECT_EQ(lines[i].next, c.pieces[i].next);
+        }
+        // The first piece's fields: those of its first 255 characters.
+        char date[7];
+        buildLineDate(buffered.data(), lines[0], date);
+        EXPECT_STREQ(date, "920101");
+    }
 }
 
 // Lines that begin with the current directory's raw fields are known to have
