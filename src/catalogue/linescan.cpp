@@ -73,21 +73,21 @@ inline unsigned copyWithoutQuotes(char* out, const char* line, uint32_t from, ui
 }  // namespace
 
 void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
-    // Fields without quotes: copied whole, as far as they fit.
-    uint32_t end = b.firstEnd < b.length ? b.secondEnd : b.firstEnd;
-    if (!std::memchr(line, '"', end)) {
-        unsigned n = b.firstEnd < 24 ? b.firstEnd : 24;
+    // The bytes that would be copied, when no quote is among them (a quote
+    // further on changes nothing): copied whole.
+    unsigned n = b.firstEnd < 24 ? b.firstEnd : 24;
+    unsigned more = 0;
+    if (b.firstEnd < b.length) {
+        more = b.secondEnd - b.firstEnd - 1;
+        if (more > 24 - n) more = 24 - n;
+    }
+    if (!std::memchr(line, '"', n) && !std::memchr(line + b.firstEnd + 1, '"', more)) {
         std::memcpy(directory, line, n);
-        if (b.firstEnd < b.length) {
-            unsigned more = b.secondEnd - b.firstEnd - 1;
-            if (more > 24 - n) more = 24 - n;
-            std::memcpy(directory + n, line + b.firstEnd + 1, more);
-            n += more;
-        }
-        directory[n] = 0;
+        std::memcpy(directory + n, line + b.firstEnd + 1, more);
+        directory[n + more] = 0;
         return;
     }
-    unsigned n = copyWithoutQuotes(directory, line, 0, b.firstEnd, 24);
+    n = copyWithoutQuotes(directory, line, 0, b.firstEnd, 24);
     if (b.firstEnd < b.length)
         n += copyWithoutQuotes(directory + n, line, b.firstEnd + 1, b.secondEnd, 24 - n);
     directory[n] = 0;
