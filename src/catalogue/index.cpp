@@ -149,8 +149,8 @@ uint32_t readLinesFast(BuildPass& b) {
 }
 
 // One line through the line reader, for every line the fast scan leaves
-// (pieces of long lines, carriage returns inside, the buffer's end): false
-// at the end of the data.
+// (carriage returns inside, zero bytes, byte 26, the buffer's end): false at
+// the end of the data.
 bool readLineSlowly(BuildPass& b) {
     uint64_t lineOffset = textStreamPosition(dataStream);
     const char* line;
