@@ -47,6 +47,15 @@ cmake -S . -B build/portable -DCMAKE_BUILD_TYPE=Debug -DPELDRA_TESTS=ON -DPELDRA
 cmake --build build/portable -j"$jobs" --target peldra_tests
 (cd build/portable && ctest --output-on-failure -j"$jobs" --timeout 300 -E '^e2e[.]')
 
+# --- The SSE2 path every x86-64 CPU runs (here, where AVX2 would be taken at
+# run time, the AVX2 forms left out): unit and scenario tests.
+if [ "$(uname -m)" = x86_64 ]; then
+  say "SSE2 build and tests"
+  cmake -S . -B build/sse2 -DCMAKE_BUILD_TYPE=Debug -DPELDRA_TESTS=ON -DPELDRA_NO_AVX2=ON >/dev/null
+  cmake --build build/sse2 -j"$jobs" --target peldra_tests
+  (cd build/sse2 && ctest --output-on-failure -j"$jobs" --timeout 300 -E '^e2e[.]')
+fi
+
 # --- The benchmarks: Release, built so that they do not go stale.
 say "benchmark build"
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPELDRA_BENCH=ON >/dev/null
