@@ -2,7 +2,8 @@
 // read and parsed as the file list loader does, holds the text in its file
 // name or description, both the fast scan and the plain one must say that
 // the bytes may match. The first byte gives the text's length (1 to 16),
-// the next bytes the text, the rest is the data.
+// the next bytes the text, the rest is the data. Bit 6 of the first byte
+// has the bytes the scan compares chosen from the first half of the data.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     FindFilter filter;
     prepareFindFilter(&filter, needle);
+    // The bytes compared chosen from the data, as a search does, or fixed.
+    if (input[0] & 0x40) fitFindFilter(&filter, data, length / 2);
     long lines = 1;
     for (uint32_t i = 0; i < length; ++i) lines += data[i] == '\n';
     long fastLeft = lines, plainLeft = lines;

@@ -134,13 +134,16 @@ ScannedAhead ahead;
 // The bytes scanned ahead at a time: fewer while the directories asked
 // about do not follow each other in the file.
 uint32_t aheadWindow = ScannedAhead::most;
-long aheadHits = 1;  // directories answered since the last scan ahead
+constexpr uint32_t minimumWindow = 4096;  // fewer buffered bytes are read on from
+long aheadHits = 1;                       // directories answered since the last scan ahead
+bool fitted = false;                      // the sampled bytes chosen from the file's bytes
 
 // True when the directory's lines are known to hold no match from bytes
 // scanned ahead in one pass from it or a directory before it. Else *from
 // and *lines tell where its first line not known clean begins and how many
-// of its lines are left from there.
-bool aheadAnswers(const FindFilter& filter, const DirNode* directory, uint64_t* from, long* lines) {
+// of its lines are left from there. The first bytes it reads choose the
+// filter's sampled bytes.
+bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, long* lines) {
     uint64_t offset = directory->record.offset;
     long count = directory->record.count;
     *from = offset;
@@ -151,15 +154,21 @@ bool aheadAnswers(const FindFilter& filter, const DirNode* directory, uint64_t* 
     }
     if (offset < ahead.start || offset >= ahead.end) {
         aheadWindow =
-            aheadHits > 0 ? ScannedAhead::most : std::max<uint32_t>(aheadWindow / 4, 4096);
+            aheadHits > 0 ? ScannedAhead::most : std::max<uint32_t>(aheadWindow / 4, minimumWindow);
         aheadHits = 0;
         if (seekTextStream(dataStream, offset) != 0) return false;
         const char* data;
         uint32_t length;
         if (readTextBlock(dataStream, &data, &length) != 0) return false;
-        if (length < aheadWindow && !dataStream->atEnd &&
+        // What is buffered is scanned as it stands unless it is short: the
+        // bytes are moved to the buffer's front only then, and more read.
+        if (length < std::min<uint32_t>(aheadWindow, minimumWindow) && !dataStream->atEnd &&
             readTextBlockOn(dataStream, length, &data, &length) != 0)
             return false;
+        if (!fitted) {
+            fitFindFilter(&filter, data, length);
+            fitted = true;
+        }
         bool atEnd = dataStream->atEnd;
         if (length > aheadWindow) {
             length = aheadWindow;
@@ -185,6 +194,7 @@ void startDirectoryScan() {
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;
     aheadHits = 1;
+    fitted = false;
 }
 
 bool directoryMayMatch(const DirNode* directory) {

@@ -12,15 +12,22 @@
 struct FindFilter {
     char needle[47];  // lower case, as searchString
     uint32_t length;
-    bool impossible;  // holds a byte no field can hold (quote, CR, LF)
-    bool hasComma;    // a comma can then be inside a match
-    int samples;      // the bytes compared at once: at most four
-    uint32_t offsets[4];
+    bool impossible;      // holds a byte no field can hold (quote, CR, LF)
+    bool hasComma;        // a comma can then be inside a match
+    int samples;          // the bytes compared at once: at most four
+    uint32_t offsets[4];  // ascending
     char bytes[4];
     char folds[4];  // 0x20 for a letter (either case matches), else 0
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
+
+// Chooses the bytes of the text that the block scan compares (offsets in
+// ascending order) from how often each occurs in data, some bytes of the
+// file: the rarest two when together they seldom stand at their distance,
+// else up to four. Only the speed rests on the choice, never the answer:
+// every candidate is checked byte by byte.
+void fitFindFilter(FindFilter* filter, const char* data, uint32_t length);
 
 struct RegionScan {
     bool mayMatch;    // a match may start in the bytes scanned

@@ -1,5 +1,6 @@
 // The readable form of Find's prefilter scan; findfilter.cpp holds the fast
 // form, which must agree with it.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -39,6 +40,35 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
     }
     for (int k = 0; k < filter->samples; ++k) {
         char c = filter->needle[filter->offsets[k]];
+        filter->bytes[k] = c;
+        filter->folds[k] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
+    }
+}
+
+void fitFindFilter(FindFilter* filter, const char* data, uint32_t length) {
+    uint32_t n = filter->length;
+    if (n <= 2 || length == 0) return;
+    uint32_t counts[256] = {};  // letters counted as lower case
+    for (uint32_t i = 0; i < length; ++i) ++counts[static_cast<unsigned char>(asciiLower(data[i]))];
+    auto count = [&](uint32_t k) { return counts[static_cast<unsigned char>(filter->needle[k])]; };
+    uint32_t order[sizeof filter->needle];
+    for (uint32_t k = 0; k < n; ++k) order[k] = k;
+    std::stable_sort(order, order + n, [&](uint32_t a, uint32_t b) { return count(a) < count(b); });
+    // The chance that the samples all stand at one place, from the counts:
+    // a second byte is enough while that is below one in 4096 (one candidate
+    // in 64 blocks of 64 bytes).
+    int samples = 0;
+    double chance = 1;
+    while (samples < 4 && static_cast<uint32_t>(samples) < n) {
+        chance *= (count(order[samples]) + 1.0) / (length + 1.0);
+        ++samples;
+        if (samples >= 2 && chance < 1.0 / 4096) break;
+    }
+    std::sort(order, order + samples);
+    filter->samples = samples;
+    for (int k = 0; k < samples; ++k) {
+        char c = filter->needle[order[k]];
+        filter->offsets[k] = order[k];
         filter->bytes[k] = c;
         filter->folds[k] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
     }

@@ -104,15 +104,19 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         {"NoMatch", other, plain + plain, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
+        {"RareLettersOfTheText", other, plain + "D,,A.ZIP,,1,B,930101,\"Zqxwv qzxwvqj\"\r\n", other,
+         "qzxwvqj", true},
         {"CommonLettersNowhere", other,
          other + "D,,EAST.ZIP,,1,B,930101,\"" + std::string(60, 'e') + " sea tease\"\n" + other,
          other, "essesareaeee", false},
     };
     // Lines long enough for the many-bytes-at-once scan, with the match, a
-    // quote, a run of quotes and carriage returns inside it or none, at
-    // every place in a 64-byte block.
+    // quote, a run of quotes and carriage returns inside it or none, or
+    // quotes at its ends beside a comma and a line end, at every place in a
+    // 64-byte block.
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
-    const char* insides[] = {"Readme", "Re\"ad\"me", "Rea\"\"\r\"dme", "Readm\"e"};
+    const char* insides[] = {"Readme",   "Re\"ad\"me", "Rea\"\"\r\"dme",
+                             "Readm\"e", "\"Readme\"", "\"Re\"\"adme\"\"\""};
     for (int shift = 0; shift < 70; ++shift)
         for (const char* inside : insides)
             cases.push_back({"ShiftedMatch", other,
