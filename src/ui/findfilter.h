@@ -12,8 +12,11 @@
 struct FindFilter {
     char needle[47];  // lower case, as searchString
     uint32_t length;
-    bool impossible;      // holds a byte no field can hold (quote, CR, LF)
-    bool hasComma;        // a comma can then be inside a match
+    bool impossible;  // holds a byte no field can hold (quote, CR, LF)
+    bool hasComma;    // a comma can then be inside a match
+    // Bit c: byte c, in either case, is one of the text's bytes after its
+    // first, so may follow a run of quotes inside a match.
+    uint64_t follows[4];
     int samples;          // the bytes compared at once: at most four
     uint32_t offsets[4];  // ascending
     char bytes[4];

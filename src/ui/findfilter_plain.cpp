@@ -25,6 +25,11 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
         char c = needle[k];
         if (c == '"' || c == '\r' || c == '\n') filter->impossible = true;
         if (c == ',') filter->hasComma = true;
+        if (k > 0) {
+            auto mark = [&](unsigned char b) { filter->follows[b >> 6] |= 1ULL << (b & 63); };
+            mark(static_cast<unsigned char>(c));
+            if (c >= 'a' && c <= 'z') mark(static_cast<unsigned char>(c - 'a' + 'A'));
+        }
     }
     // The first and last bytes and, for longer texts, two between: four
     // bytes that a text without a match rarely has all at once.

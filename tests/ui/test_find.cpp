@@ -115,7 +115,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
     // quotes at its ends beside a comma and a line end, at every place in a
     // 64-byte block.
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
-    const char* insides[] = {"Readme",   "Re\"ad\"me", "Rea\"\"\r\"dme",
+    const char* insides[] = {"Readme",   "Re\"ad\"me", "RE\"AD\"ME",        "Rea\"\"\r\"dme",
                              "Readm\"e", "\"Readme\"", "\"Re\"\"adme\"\"\""};
     for (int shift = 0; shift < 70; ++shift)
         for (const char* inside : insides)
