@@ -23,6 +23,7 @@ namespace {
 template <typename Item, typename DateOf>
 Item* relink(Item* first, long* count, DateOf dateOf) {
     *count = 0;
+    Item* kept = nullptr;  // the first node kept
     Item* last = nullptr;
     for (Item* node = first; node; node = node->masterNext) {
         node->link.prev = node->link.next = nullptr;
@@ -31,10 +32,12 @@ Item* relink(Item* first, long* count, DateOf dateOf) {
         if (last) {
             last->link.next = asNode(node);
             node->link.prev = asNode(last);
+        } else {
+            kept = node;
         }
         last = node;
     }
-    return last ? reinterpret_cast<Item*>(firstNode(asNode(last))) : nullptr;
+    return kept;
 }
 
 }  // namespace

@@ -156,6 +156,9 @@ Key listViewKey(ListView* list, Key key) {
             // Letter jump: the next node, wrapping once round, whose text
             // begins with the key's character in either case.
             char k = upperByte(static_cast<unsigned char>(key & 0xFF));
+            // No display text begins with a zero byte, the low byte of every
+            // extended key: the walk round the chain would find nothing.
+            if (k == 0) break;
             Node* p = list->current->next;
             long position = list->index + 1;
             for (;;) {
