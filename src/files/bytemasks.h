@@ -172,6 +172,20 @@ inline uint64_t prefixXor(uint64_t m) {
     return m;
 }
 
+// The number of bits set in m: one instruction where the build targets it,
+// else shifts and adds in place rather than a call into the compiler's
+// library.
+inline unsigned countBits(uint64_t m) {
+#if defined(__POPCNT__)
+    return static_cast<unsigned>(__builtin_popcountll(m));
+#else
+    m = m - ((m >> 1) & 0x5555555555555555ULL);
+    m = (m & 0x3333333333333333ULL) + ((m >> 2) & 0x3333333333333333ULL);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<unsigned>((m * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // Bits 0..n-1 (n at most 64).
 inline uint64_t lowBits(unsigned n) {
     return n >= 64 ? ~0ULL : (1ULL << n) - 1;

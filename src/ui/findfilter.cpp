@@ -81,8 +81,7 @@ uint32_t lineEndsBefore(const ScannedAhead& ahead, uint64_t offset) {
     uint64_t at = offset - ahead.start;
     uint32_t block = static_cast<uint32_t>(at / 64);
     const LineEnds& e = ahead.lineEnds;
-    return e.before[block] + static_cast<uint32_t>(__builtin_popcountll(
-                                 e.masks[block] & bytemasks::lowBits(at % 64)));
+    return e.before[block] + bytemasks::countBits(e.masks[block] & bytemasks::lowBits(at % 64));
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ void scanAhead(const FindFilter& f, const char* data, uint32_t length, uint64_t 
         char block[64] = {};  // the data may end here: no byte past it is read
         std::memcpy(block, data + at, n);
         uint64_t mask = bytemasks::equal(bytemasks::load(block), '\n') & bytemasks::lowBits(n);
-        e.add(mask, static_cast<uint32_t>(__builtin_popcountll(mask)));
+        e.add(mask, bytemasks::countBits(mask));
     }
     ahead->start = offset;
     ahead->end = offset + clean;

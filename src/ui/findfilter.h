@@ -21,15 +21,23 @@ struct FindFilter {
     uint32_t offsets[4];  // ascending
     char bytes[4];
     char folds[4];  // 0x20 for a letter (either case matches), else 0
+    // The text's rarest byte in the file is rare enough to be the only one
+    // compared: each place it stands is a candidate (fold as in folds),
+    // unless the byte before or after it is one no match can have there
+    // (bit c of rareBefore, rareAfter: byte c may stand there).
+    bool rareOnly;
+    char rare, rareFold;
+    uint64_t rareBefore[4], rareAfter[4];
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
 
-// Chooses the bytes of the text that the block scan compares (offsets in
-// ascending order) from how often each occurs in data, some bytes of the
-// file: the rarest two when together they seldom stand at their distance,
-// else up to four. Only the speed rests on the choice, never the answer:
-// every candidate is checked byte by byte.
+// Chooses the bytes of the text that the block scan compares from how often
+// each occurs in data, some bytes of the file: the rarest alone when it is
+// rare enough (rareOnly); else the rarest two when together they seldom
+// stand at their distance, or up to four (offsets in ascending order). Only
+// the speed rests on the choice, never the answer: every candidate is
+// checked byte by byte.
 void fitFindFilter(FindFilter* filter, const char* data, uint32_t length);
 
 struct RegionScan {

@@ -52,13 +52,44 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
 
 void fitFindFilter(FindFilter* filter, const char* data, uint32_t length) {
     uint32_t n = filter->length;
-    if (n <= 2 || length == 0) return;
+    if (n == 0 || length == 0) return;
     uint32_t counts[256] = {};  // letters counted as lower case
     for (uint32_t i = 0; i < length; ++i) ++counts[static_cast<unsigned char>(asciiLower(data[i]))];
     auto count = [&](uint32_t k) { return counts[static_cast<unsigned char>(filter->needle[k])]; };
     uint32_t order[sizeof filter->needle];
     for (uint32_t k = 0; k < n; ++k) order[k] = k;
     std::stable_sort(order, order + n, [&](uint32_t a, uint32_t b) { return count(a) < count(b); });
+    // The rarest byte alone, when it stands at fewer than one place in 512:
+    // about one candidate in eight blocks of 64 bytes.
+    char rarest = filter->needle[order[0]];
+    filter->rareOnly = (count(order[0]) + 1.0) / (length + 1.0) < 1.0 / 512;
+    filter->rare = rarest;
+    filter->rareFold = (rarest >= 'a' && rarest <= 'z') ? 0x20 : 0;
+    // The bytes that may stand next to it: the text's own neighbours of it,
+    // in either case, quotes and carriage returns (which may be between),
+    // and any byte where it begins or ends the text.
+    auto mark = [](uint64_t* set, char c) {
+        auto put = [&](unsigned char b) { set[b >> 6] |= 1ULL << (b & 63); };
+        put(static_cast<unsigned char>(c));
+        if (c >= 'a' && c <= 'z') put(static_cast<unsigned char>(c - 'a' + 'A'));
+    };
+    for (uint64_t* set : {filter->rareBefore, filter->rareAfter}) {
+        set[0] = set[1] = set[2] = set[3] = 0;
+        mark(set, '"');
+        mark(set, '\r');
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        if (filter->needle[k] != rarest) continue;
+        if (k == 0)
+            for (uint64_t& bits : filter->rareBefore) bits = ~0ULL;
+        else
+            mark(filter->rareBefore, filter->needle[k - 1]);
+        if (k == n - 1)
+            for (uint64_t& bits : filter->rareAfter) bits = ~0ULL;
+        else
+            mark(filter->rareAfter, filter->needle[k + 1]);
+    }
+    if (n <= 2) return;
     // The chance that the samples all stand at one place, from the counts:
     // a second byte is enough while that is below one in 4096 (one candidate
     // in 64 blocks of 64 bytes).

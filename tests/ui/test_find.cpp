@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,16 +114,32 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
     // Lines long enough for the many-bytes-at-once scan, with the match, a
     // quote, a run of quotes and carriage returns inside it or none, or
     // quotes at its ends beside a comma and a line end, at every place in a
-    // 64-byte block.
+    // 64-byte block. Two texts: one whose letters are common in these bytes
+    // (several of them are compared at their distances), and one whose
+    // letters stand nowhere else (the rarest alone is compared).
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
-    const char* insides[] = {"Readme",   "Re\"ad\"me", "RE\"AD\"ME",        "Rea\"\"\r\"dme",
-                             "Readm\"e", "\"Readme\"", "\"Re\"\"adme\"\"\""};
-    for (int shift = 0; shift < 70; ++shift)
-        for (const char* inside : insides)
-            cases.push_back({"ShiftedMatch", other,
-                             longLine + "D,,S.ZIP,,1,B,930101," + std::string(shift, 'y') + "\n" +
-                                 "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine,
-                             other, "readme", true});
+    std::string padding;
+    for (int i = 0; i < 8; ++i) padding += longLine;
+    for (const char* word : {"Readme", "Qvjkwu"}) {
+        std::string w = word, upper = w;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto cut = [](const std::string& t, size_t a, size_t b) { return t.substr(a, b - a); };
+        const std::string insides[] = {
+            w,
+            cut(w, 0, 2) + "\"" + cut(w, 2, 4) + "\"" + cut(w, 4, 6),
+            cut(upper, 0, 2) + "\"" + cut(upper, 2, 4) + "\"" + cut(upper, 4, 6),
+            cut(w, 0, 3) + "\"\"\r\"" + cut(w, 3, 6),
+            cut(w, 0, 5) + "\"" + cut(w, 5, 6),
+            "\"" + w + "\"",
+            "\"" + cut(w, 0, 2) + "\"\"" + cut(w, 2, 6) + "\"\"\"",
+        };
+        for (int shift = 0; shift < 70; ++shift)
+            for (const std::string& inside : insides)
+                cases.push_back({"ShiftedMatch", other,
+                                 longLine + "D,,S.ZIP,,1,B,930101," + std::string(shift, 'y') +
+                                     "\n" + "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine,
+                                 other + padding, word, true});
+    }
     ScratchDir dir;
     TextStream* savedStream = dataStream;
     char savedSearch[47];
