@@ -137,11 +137,34 @@ constexpr uint32_t minimumWindow = 4096;  // fewer buffered bytes are read on fr
 long aheadHits = 1;                       // directories answered since the last scan ahead
 bool fitted = false;                      // the sampled bytes chosen from the file's bytes
 
+// Chooses the filter's compared bytes from the file's own bytes: a piece
+// where the search begins and pieces from three places spread over the
+// file, so that a run of like directories in one place does not decide
+// alone. A piece that cannot be read leaves the choice to those before it.
+void fitToFile(FindFilter& filter, uint64_t offset) {
+    constexpr uint32_t piece = 16384;
+    uint64_t size = expectedHeader.dataSize;
+    const uint64_t places[] = {offset, size / 4, size / 2, size / 4 * 3};
+    uint32_t counts[256] = {};
+    uint64_t total = 0;
+    for (uint64_t place : places) {
+        const char* data;
+        uint32_t length;
+        if (seekTextStream(dataStream, static_cast<uint32_t>(place)) != 0 ||
+            readTextBlock(dataStream, &data, &length) != 0)
+            break;
+        if (length > piece) length = piece;
+        countFindBytes(counts, data, length);
+        total += length;
+    }
+    fitFindFilterToCounts(&filter, counts, total);
+}
+
 // True when the directory's lines are known to hold no match from bytes
 // scanned ahead in one pass from it or a directory before it. Else *from
 // and *lines tell where its first line not known clean begins and how many
-// of its lines are left from there. The first bytes it reads choose the
-// filter's sampled bytes.
+// of its lines are left from there. Before its first read the filter's
+// compared bytes are chosen.
 bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, long* lines) {
     uint64_t offset = directory->record.offset;
     long count = directory->record.count;
@@ -155,6 +178,10 @@ bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, 
         aheadWindow =
             aheadHits > 0 ? ScannedAhead::most : std::max<uint32_t>(aheadWindow / 4, minimumWindow);
         aheadHits = 0;
+        if (!fitted) {
+            fitToFile(filter, offset);
+            fitted = true;
+        }
         if (seekTextStream(dataStream, offset) != 0) return false;
         const char* data;
         uint32_t length;
@@ -164,10 +191,6 @@ bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, 
         if (length < std::min<uint32_t>(aheadWindow, minimumWindow) && !dataStream->atEnd &&
             readTextBlockOn(dataStream, length, &data, &length) != 0)
             return false;
-        if (!fitted) {
-            fitFindFilter(&filter, data, length);
-            fitted = true;
-        }
         bool atEnd = dataStream->atEnd;
         if (length > aheadWindow) {
             length = aheadWindow;

@@ -40,6 +40,12 @@ void prepareFindFilter(FindFilter* filter, const char* needle);
 // checked byte by byte.
 void fitFindFilter(FindFilter* filter, const char* data, uint32_t length);
 
+// The same in two steps, for bytes counted from several places: counts[c]
+// grows by the bytes c of data (letters counted as lower case), then the
+// choice from the counts of `total` bytes.
+void countFindBytes(uint32_t* counts, const char* data, uint32_t length);
+void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t total);
+
 struct RegionScan {
     bool mayMatch;    // a match may start in the bytes scanned
     bool regionEnds;  // the directory's last line feed was among them

@@ -50,11 +50,20 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
     }
 }
 
-void fitFindFilter(FindFilter* filter, const char* data, uint32_t length) {
-    uint32_t n = filter->length;
-    if (n == 0 || length == 0) return;
-    uint32_t counts[256] = {};  // letters counted as lower case
+void countFindBytes(uint32_t* counts, const char* data, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) ++counts[static_cast<unsigned char>(asciiLower(data[i]))];
+}
+
+void fitFindFilter(FindFilter* filter, const char* data, uint32_t length) {
+    uint32_t counts[256] = {};
+    countFindBytes(counts, data, length);
+    fitFindFilterToCounts(filter, counts, length);
+}
+
+void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t total) {
+    uint32_t n = filter->length;
+    if (n == 0 || total == 0) return;
+    double length = static_cast<double>(total);
     auto count = [&](uint32_t k) { return counts[static_cast<unsigned char>(filter->needle[k])]; };
     uint32_t order[sizeof filter->needle];
     for (uint32_t k = 0; k < n; ++k) order[k] = k;

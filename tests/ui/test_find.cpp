@@ -120,7 +120,17 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
     std::string padding;
     for (int i = 0; i < 8; ++i) padding += longLine;
-    for (const char* word : {"Readme", "Qvjkwu"}) {
+    // A rare letter after the text's start, the text ending the file at
+    // every place in a block: a match whose compared byte is in the last
+    // bytes, looked at one by one, and whose start is in the block before.
+    std::string longPadding;
+    for (int i = 0; i < 40; ++i) longPadding += longLine;
+    for (int shift = 0; shift < 70; ++shift)
+        cases.push_back(
+            {"RareLetterInTheLastBytes", other + longPadding,
+             "D,,S.ZIP,,1,B,930101," + std::string(shift, 'y') + "\nD,,A.ZIP,,1,B,930101,xxQvjk\n",
+             "", "xxqvjk", true});
+    for (const char* word : {"Blizdx", "Qvjkwu"}) {
         std::string w = word, upper = w;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         auto cut = [](const std::string& t, size_t a, size_t b) { return t.substr(a, b - a); };
