@@ -242,6 +242,11 @@ bool directoryMayMatch(const DirNode* directory) {
         int16_t status = unscanned == 0
                              ? readTextBlock(dataStream, &data, &length)
                              : readTextBlockOn(dataStream, unscanned + behind, &data, &length);
+        // The few bytes left at the buffer's end: more are read after them,
+        // so that they are scanned with what follows them rather than byte
+        // by byte, where a text that runs on past them could be there.
+        if (status == 0 && length - behind < minimumWindow && !dataStream->atEnd)
+            status = readTextBlockOn(dataStream, length, &data, &length);
         if (status != 0) return true;
         if (length <= behind) return false;
         // The last piece the budget allows is scanned to its end.
