@@ -8,6 +8,11 @@
 
 #include "catalogue/nodes.h"
 
+// Sets of bytes as 256 bits: whether set holds byte b.
+inline bool inByteSet(const uint64_t* set, unsigned char b) {
+    return ((set[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
 // The search text as the scans use it.
 struct FindFilter {
     char needle[47];  // lower case, as searchString

@@ -13,6 +13,13 @@ inline bool skipped(char c) {
     return c == '"' || c == '\r';
 }
 
+// Adds byte c to the set, and for a lower-case letter its upper case too.
+void markEitherCase(uint64_t* set, char c) {
+    auto put = [&](unsigned char b) { set[b >> 6] |= 1ULL << (b & 63); };
+    put(static_cast<unsigned char>(c));
+    if (c >= 'a' && c <= 'z') put(static_cast<unsigned char>(c - 'a' + 'A'));
+}
+
 }  // namespace
 
 void prepareFindFilter(FindFilter* filter, const char* needle) {
@@ -25,11 +32,7 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
         char c = needle[k];
         if (c == '"' || c == '\r' || c == '\n') filter->impossible = true;
         if (c == ',') filter->hasComma = true;
-        if (k > 0) {
-            auto mark = [&](unsigned char b) { filter->follows[b >> 6] |= 1ULL << (b & 63); };
-            mark(static_cast<unsigned char>(c));
-            if (c >= 'a' && c <= 'z') mark(static_cast<unsigned char>(c - 'a' + 'A'));
-        }
+        if (k > 0) markEitherCase(filter->follows, c);
     }
     // The first and last bytes and, for longer texts, two between: four
     // bytes that a text without a match rarely has all at once.
@@ -77,26 +80,21 @@ void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t 
     // The bytes that may stand next to it: the text's own neighbours of it,
     // in either case, quotes and carriage returns (which may be between),
     // and any byte where it begins or ends the text.
-    auto mark = [](uint64_t* set, char c) {
-        auto put = [&](unsigned char b) { set[b >> 6] |= 1ULL << (b & 63); };
-        put(static_cast<unsigned char>(c));
-        if (c >= 'a' && c <= 'z') put(static_cast<unsigned char>(c - 'a' + 'A'));
-    };
     for (uint64_t* set : {filter->rareBefore, filter->rareAfter}) {
         set[0] = set[1] = set[2] = set[3] = 0;
-        mark(set, '"');
-        mark(set, '\r');
+        markEitherCase(set, '"');
+        markEitherCase(set, '\r');
     }
     for (uint32_t k = 0; k < n; ++k) {
         if (filter->needle[k] != rarest) continue;
         if (k == 0)
             for (uint64_t& bits : filter->rareBefore) bits = ~0ULL;
         else
-            mark(filter->rareBefore, filter->needle[k - 1]);
+            markEitherCase(filter->rareBefore, filter->needle[k - 1]);
         if (k == n - 1)
             for (uint64_t& bits : filter->rareAfter) bits = ~0ULL;
         else
-            mark(filter->rareAfter, filter->needle[k + 1]);
+            markEitherCase(filter->rareAfter, filter->needle[k + 1]);
     }
     if (n <= 2) return;
     // The chance that the samples all stand at one place, from the counts:
