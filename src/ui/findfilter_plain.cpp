@@ -13,6 +13,12 @@ inline bool skipped(char c) {
     return c == '"' || c == '\r';
 }
 
+// What a scan ORs into a byte before comparing it with c: 0x20 for a
+// lower-case letter, so that either case matches.
+char foldFor(char c) {
+    return (c >= 'a' && c <= 'z') ? 0x20 : 0;
+}
+
 // Adds byte c to the set, and for a lower-case letter its upper case too.
 void markEitherCase(uint64_t* set, char c) {
     auto put = [&](unsigned char b) { set[b >> 6] |= 1ULL << (b & 63); };
@@ -49,7 +55,7 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
     for (int k = 0; k < filter->samples; ++k) {
         char c = filter->needle[filter->offsets[k]];
         filter->bytes[k] = c;
-        filter->folds[k] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
+        filter->folds[k] = foldFor(c);
     }
 }
 
@@ -76,7 +82,7 @@ void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t 
     char rarest = filter->needle[order[0]];
     filter->rareOnly = (count(order[0]) + 1.0) / (length + 1.0) < 1.0 / 512;
     filter->rare = rarest;
-    filter->rareFold = (rarest >= 'a' && rarest <= 'z') ? 0x20 : 0;
+    filter->rareFold = foldFor(rarest);
     // The bytes that may stand next to it: the text's own neighbours of it,
     // in either case, quotes and carriage returns (which may be between),
     // and any byte where it begins or ends the text.
@@ -113,7 +119,7 @@ void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t 
         char c = filter->needle[order[k]];
         filter->offsets[k] = order[k];
         filter->bytes[k] = c;
-        filter->folds[k] = (c >= 'a' && c <= 'z') ? 0x20 : 0;
+        filter->folds[k] = foldFor(c);
     }
 }
 
