@@ -15,9 +15,12 @@
 
 namespace platform {
 
-// Beside the DOS error numbers (platform/dos_errors.h), one of ours: a file
-// larger than a 32-bit size can describe.
+// Beside the DOS error numbers (platform/dos_errors.h), two of ours: a file
+// larger than a 32-bit size can describe, and a file opened for writing that
+// is one the program already has open (the same device and inode, whatever
+// path led to it: a link, /proc/self/fd/N, a bind mount).
 constexpr uint16_t errFileTooLarge = 0x00FE;
+constexpr uint16_t errFileOpenAlready = 0x00FD;
 
 // ---------------------------------------------------------------------------
 // File services. Paths are DOS-style (either separator, optional "X:" drive);
@@ -69,7 +72,11 @@ uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* recor
 uint16_t findNext(FindRecord* record);
 
 // Only regular files are opened: a directory, a FIFO, a device or a socket
-// is refused at once with dos::accessDenied, never waited on.
+// is refused at once with dos::accessDenied, never waited on. Every open
+// that may write (access 1 or 2, create, append) compares the descriptor it
+// opened with those of the files already open through these calls and
+// answers errFileOpenAlready, the file untouched, when one is the same file;
+// a create truncates only after that comparison, through the descriptor.
 // accessMode: 0 read, 1 write, 2 read and write.
 uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle);
 // Creates or truncates for reading and writing.

@@ -9,6 +9,7 @@
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -63,6 +64,7 @@ void loadColorConfig() {
     if (found.attribute & 1) configError(status::configFileReadOnly);
     int16_t handle = -1;
     status = openFile(&handle, configFilePath, 2);
+    if (status == platform::errFileOpenAlready) status = status::configIsReadFile;
     if (status != 0) configError(status);
     ColorConfig work;
     std::memset(&work, 0, sizeof work);
@@ -107,13 +109,15 @@ void saveColorConfig() {
     int16_t handle = -1;
     int16_t noted = 0;
     int16_t status = openFile(&handle, configFilePath, 2);
-    if (status != 0) {
+    // A colour file that is a file the program has open (the data file,
+    // through a link or /proc/self/fd/N) is neither written nor replaced.
+    if (status != 0 && status != platform::errFileOpenAlready) {
         status = createFile(&handle, configFilePath, 0);
-        if (status != 0) {
-            statusCode = status;
-            return;
-        }
         noted = status::configFileCreated;
+    }
+    if (status != 0) {
+        statusCode = status == platform::errFileOpenAlready ? status::configIsReadFile : status;
+        return;
     }
     uint16_t written = 0;
     statusCode = writeFile(handle, &colorConfig, sizeof colorConfig, &written);

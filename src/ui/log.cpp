@@ -6,6 +6,7 @@
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "listview/listview.h"
+#include "platform/platform.h"
 #include "ui/prompt.h"
 
 TextStream* logStream = nullptr;
@@ -34,6 +35,8 @@ void writeLogEntry() {
         statusCode = openTextStream(&logStream, logFileName, append ? textAppend : textWrite,
                                     textBufferRequest);
         if (statusCode != 0) {
+            // The name has come to stand for a file the program has open.
+            if (statusCode == platform::errFileOpenAlready) statusCode = status::logIsReadFile;
             logStream = nullptr;
             return;
         }

@@ -501,3 +501,39 @@ TEST_F(FilesPosix, RefusesWhatIsNotARegularFile) {
     }
     EXPECT_TRUE(fs::is_fifo("fifo"));
 }
+
+// Every open that may write compares the file it opened with the files open
+// already, whatever name led to it, and leaves such a file as it was.
+TEST_F(FilesPosix, NoWriteReachesAFileThatIsOpenAlready) {
+    file("cat.txt", "precious catalogue\r\n");
+    int16_t reading = -1;
+    ASSERT_EQ(openHandle("CAT.TXT", 0, &reading), 0);
+    const std::string fd = std::to_string(reading);
+    fs::create_hard_link("cat.txt", "hard.x");
+    fs::create_symlink("cat.txt", "soft.x");
+    fs::create_symlink("/proc/self/fd/" + fd, "proc.x");
+    fs::create_symlink("/dev/fd/" + fd, "devfd.x");
+    const char* names[] = {"HARD.X", "SOFT.X", "PROC.X", "DEVFD.X"};
+    enum Open { Write, ReadWrite, Create, Append };
+    for (const char* name : names) {
+        for (Open how : {Write, ReadWrite, Create, Append}) {
+            int16_t handle = 7;
+            uint16_t status = how == Write       ? openHandle(name, 1, &handle)
+                              : how == ReadWrite ? openHandle(name, 2, &handle)
+                              : how == Create    ? createHandle(name, 0, &handle)
+                                                 : appendHandle(name, &handle);
+            EXPECT_EQ(status, errFileOpenAlready) << name << " " << how;
+            EXPECT_EQ(handle, -1) << name << " " << how;
+            EXPECT_EQ(slurp("cat.txt"), "precious catalogue\r\n") << name << " " << how;
+        }
+        int16_t again = -1;  // reading it once more is no harm
+        EXPECT_EQ(openHandle(name, 0, &again), 0) << name;
+        EXPECT_EQ(closeHandle(again), 0);
+    }
+    // Once closed, the file is the program's to write again.
+    EXPECT_EQ(closeHandle(reading), 0);
+    int16_t handle = -1;
+    ASSERT_EQ(createHandle("HARD.X", 0, &handle), 0);
+    EXPECT_EQ(closeHandle(handle), 0);
+    EXPECT_EQ(slurp("cat.txt"), "");
+}

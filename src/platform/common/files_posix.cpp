@@ -295,14 +295,45 @@ uint16_t openFailed(int error, const std::string& host) {
     return dosErrorFor(error, host);
 }
 
-// Host fds become DOS handles; one that does not fit is given back.
-uint16_t handOut(int fd, int16_t* handle) {
+// The files handed out by the open calls, so that a file opened for writing
+// can be compared with every file the program already has open.
+std::vector<int> openFiles;
+
+// Whether fd is a file that one of openFiles also is (hard links, symbolic
+// links, /proc/self/fd and /dev/fd aliases and bind mounts all meet here).
+bool openAlready(int fd) {
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) return false;
+    for (int other : openFiles) {
+        struct stat info;
+        if (other != fd && fstat(other, &info) == 0 && info.st_dev == opened.st_dev &&
+            info.st_ino == opened.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A descriptor about to be written must not be one of the files open already.
+uint16_t notOpenAlready(int fd) {
+    if (!openAlready(fd)) return 0;
+    close(fd);
+    return errFileOpenAlready;
+}
+
+// Host fds become DOS handles; one that does not fit is given back. Files
+// are remembered until closeHandle.
+uint16_t handOut(int fd, int16_t* handle, bool file = true) {
     if (fd > INT16_MAX) {
         close(fd);
         return dos::tooManyOpenFiles;
     }
+    if (file) openFiles.push_back(fd);
     *handle = static_cast<int16_t>(fd);
     return 0;
+}
+
+void forgetHandle(int fd) {
+    openFiles.erase(std::remove(openFiles.begin(), openFiles.end(), fd), openFiles.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -642,6 +673,9 @@ uint16_t openHandle(const char* path, uint8_t accessMode, int16_t* handle) {
         int fd = open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return openFailed(errno, host);
         if (uint16_t refused = regularOnly(fd, host)) return refused;
+        if (flags != O_RDONLY) {
+            if (uint16_t refused = notOpenAlready(fd)) return refused;
+        }
         return handOut(fd, handle);
     });
 }
@@ -658,6 +692,7 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
         int fd = open(host.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
         if (fd < 0) return openFailed(errno, host);
         if (uint16_t refused = regularOnly(fd, host)) return refused;
+        if (uint16_t refused = notOpenAlready(fd)) return refused;
         if (ftruncate(fd, 0) != 0) {
             int error = errno;
             close(fd);
@@ -678,6 +713,7 @@ uint16_t appendHandle(const char* path, int16_t* handle) {
                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
         if (fd < 0) return openFailed(errno, host);
         if (uint16_t refused = regularOnly(fd, host)) return refused;
+        if (uint16_t refused = notOpenAlready(fd)) return refused;
         return handOut(fd, handle);
     });
 }
@@ -691,18 +727,22 @@ uint16_t openConsole(uint8_t accessMode, int16_t* handle) {
     int fd = open("/dev/tty", (reading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) fd = fcntl(reading ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return dosErrorFor(errno);
-    return handOut(fd, handle);
+    return handOut(fd, handle, false);
 }
 
 uint16_t closeHandle(int16_t handle) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status;
         injected(faults::Kind::Device, &status) || injected(faults::Kind::Close, &status)) {
-        if (handle >= 0) close(handle);
+        if (handle >= 0) {
+            forgetHandle(handle);
+            close(handle);
+        }
         return status;
     }
 #endif
     if (handle < 0) return dos::invalidHandle;
+    forgetHandle(handle);
     // After EINTR the descriptor is gone on Linux all the same.
     if (close(handle) != 0 && errno != EINTR) return dosErrorFor(errno);
     return 0;
