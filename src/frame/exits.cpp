@@ -126,7 +126,10 @@ void exitProgram(int code) {
 }
 
 void showFileError(int code, FileErrorKind kind) {
-    if (kind == IndexWrite) deleteFile(indexFilePath);
+    // Only a file this run created is deleted: an index that could not be
+    // created (read-only, or a name that has come to stand for another
+    // file) is left as it is.
+    if (kind == IndexWrite && indexFileIncomplete) deleteFile(indexFilePath);
     if (code == status::canceled) return;
     if (!screenless) {
         windowPrintf(listWindow, 6, 10, firstLines[kind], pathOf(kind));

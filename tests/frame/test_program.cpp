@@ -129,6 +129,7 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
             return text;
         };
         startScreen();
+        indexFileIncomplete = c.kind == IndexWrite;  // the build created it
         int code = outcomeOf([&] { fatalFileError(c.code, c.kind); });
         EXPECT_EQ(code, c.code == 3000 ? exitSuccess : exitFailure) << c.name;
         EXPECT_EQ(dir.exists("cat.x"), c.kind != IndexWrite) << c.name;
@@ -152,6 +153,13 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
             EXPECT_NE(report.find(text), std::string::npos) << c.name << ": " << report;
         }
     }
+    // An index that could not be created is not this run's to delete: on
+    // Linux a read-only file would go with it.
+    dir.write("cat.x", "someone's file");
+    indexFileIncomplete = false;
+    startScreen();
+    EXPECT_EQ(outcomeOf([] { fatalFileError(status::accessDenied, IndexWrite); }), exitFailure);
+    EXPECT_EQ(dir.read("cat.x"), "someone's file");
 }
 
 TEST_F(ProgramFrame, ErrorLinesOverwriteOnlyTheirCharacters) {
