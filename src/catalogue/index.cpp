@@ -40,11 +40,38 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
 // that formatDirectoryTexts need not walk back along it.
 DirNode* chainStart = nullptr;
 
-// All zeros, or nothing at all: what a build that was stopped before its
-// last write leaves.
-bool storedHeaderBlank() {
+// One of our own records: a count of at least one line and both texts
+// ended inside the record.
+bool recordOfOurs(const IndexRecord& record) {
+    return record.count > 0 && std::memchr(record.name, 0, sizeof record.name) &&
+           std::memchr(record.newest, 0, sizeof record.newest);
+}
+
+bool recordAt(uint32_t offset, IndexRecord* record) {
+    uint16_t got = 0;
+    return seekFile(indexHandle, offset) == 0 &&
+           readFile(indexHandle, record, sizeof *record, &got) == 0 && got == sizeof *record;
+}
+
+// What a build that was stopped before its last write leaves in the open
+// index file: the header of zeros written first, then whole records of ours,
+// if any. An empty file, or zeros of any other length or with records no
+// build writes (a disk image, a file that only begins with zeros), is not
+// taken for one.
+bool unfinishedIndexOfOurs() {
     static const IndexHeader blank = {};
-    return std::memcmp(&storedHeader, &blank, sizeof blank) == 0;
+    if (std::memcmp(&storedHeader, &blank, sizeof blank) != 0) return false;
+    uint16_t time = 0, date = 0;
+    uint32_t size = 0;
+    if (fileStamp(indexHandle, &time, &date, &size) != 0 || size < sizeof blank) return false;
+    uint32_t records = size - sizeof blank;
+    if (records % sizeof(IndexRecord) != 0) return false;
+    records /= sizeof(IndexRecord);
+    if (records == 0) return true;
+    IndexRecord first, last;
+    return recordAt(sizeof blank, &first) && recordOfOurs(first) &&
+           recordAt(sizeof blank + (records - 1) * sizeof(IndexRecord), &last) &&
+           recordOfOurs(last);
 }
 
 }  // namespace
@@ -326,10 +353,8 @@ void writeOrDie(const void* data, uint16_t count) {
 }  // namespace
 
 void writeIndexFile() {
-    // A header of zeros first: until the real one is written at the end, the
-    // file is no valid index, whatever happens to the process meanwhile.
-    static const IndexHeader placeholder = {};
-    writeOrDie(&placeholder, sizeof placeholder);
+    // The header of zeros is in place (loadDirectoryIndex wrote it at once);
+    // the records follow it, the real header comes last.
     static IndexRecord block[recordsPerBlock];
     unsigned n = 0;
     for (DirNode* d = directoryHead; d; d = d->masterNext) {
@@ -369,14 +394,15 @@ void loadDirectoryIndex() {
     if (status == 0) {
         readIndexFile();
         formatDirectoryTexts();
+        // Nobody to ask in a script: an index of an older catalogue, or one
+        // that an interrupted build left, is rebuilt; any other file is not
+        // overwritten.
+        bool rebuildUnasked = statusCode == status::indexMismatch ||
+                              (statusCode == status::invalidIndexFile && unfinishedIndexOfOurs());
         closeFile(indexHandle);
         if (statusCode != 0) {
             if (screenless) {
-                // Nobody to ask: an index of an older catalogue, or one that
-                // an interrupted build left, is rebuilt; any other file is
-                // not overwritten.
-                if (statusCode != status::indexMismatch && !storedHeaderBlank())
-                    fatalFileError(statusCode, IndexRead);
+                if (!rebuildUnasked) fatalFileError(statusCode, IndexRead);
             } else {
                 showFileError(statusCode, IndexRead);
                 if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
@@ -390,8 +416,16 @@ void loadDirectoryIndex() {
     }
     status = createFile(&indexHandle, indexFilePath, 0);
     statusCode = status;
+    // A path that has come to name the open data file (a link made meanwhile,
+    // /proc/self/fd/N) is refused as the data file named as the index is.
+    if (status == platform::errFileOpenAlready) fatalFileError(status::indexIsDataFile, IndexRead);
     if (status != 0) fatalFileError(status, IndexWrite);
     indexFileIncomplete = true;
+    // A header of zeros first: until the real one is written at the end, the
+    // file is no valid index, and one left by a build that was stopped can
+    // be told from other files.
+    static const IndexHeader placeholder = {};
+    writeOrDie(&placeholder, sizeof placeholder);
     buildDirectoryIndex();
     formatDirectoryTexts();
     writeIndexFile();

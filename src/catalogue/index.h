@@ -46,6 +46,8 @@ void loadDirectoryIndex();
 // status::invalidIndexFile or indexMismatch; every other failure ends the
 // program.
 void readIndexFile();
-// Writes expectedHeader and every record to indexHandle. The header goes
-// last, so a file cut short never validates. Ends the program on failure.
+// Writes every record to indexHandle after the 16 zero bytes that
+// loadDirectoryIndex put first, then expectedHeader over them: the header
+// goes last, so a file cut short never validates. Ends the program on
+// failure.
 void writeIndexFile();

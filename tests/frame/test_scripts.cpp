@@ -207,8 +207,16 @@ TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
          true, 0, 0, built, ""},
         {"LeftByAnInterruptedBuild", true, std::string(16, '\0') + built.substr(16), true, 0, 0,
          built, ""},
-        {"EmptyFile", true, "", true, 0, 0, built, ""},
+        {"StoppedBeforeItsRecords", true, std::string(16, '\0'), true, 0, 0, built, ""},
         {"NotAnIndex", true, "some other file's text", true, 1, 2, "",
+         "peldra: Error reading index file "},
+        // Files that only look like an unfinished index are not written over.
+        {"EmptyFile", true, "", true, 1, 2, "", "peldra: Error reading index file "},
+        {"ZerosThenOtherText", true, std::string(16, '\0') + "precious\n", true, 1, 2, "",
+         "peldra: Error reading index file "},
+        {"ZerosOfARecordsLength", true, std::string(16 + 2 * 38, '\0'), true, 1, 2, "",
+         "peldra: Error reading index file "},
+        {"ZerosThenARecordCut", true, std::string(16, '\0') + built.substr(16, 37), true, 1, 2, "",
          "peldra: Error reading index file "},
         {"CannotBeWritten", false, "", false, 1, 2, "", "peldra: Error writing index file "},
     };
