@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Browsing in a real terminal: the directory list, the file list with its
-# column layout, paging, stepping to the next directory, going back, the exit
-# keys, and the index file kept between runs and rebuilt when the data file
-# changes.
+# column layout, paging, stepping to the next directory, going back (also
+# with ESC and a key in one write), the exit keys, and the index file kept
+# between runs and rebuilt when the data file changes.
 set -u
 . "$(dirname "$0")/lib.sh" test_browse "$@"
 
@@ -100,6 +100,30 @@ keys M-n
 expect_row 1 "UTILS/DISK"
 row_has 1 "Count: 30" || fail "row 1 after Alt-n: '$(row 1)'"
 ok "Alt-n steps to the next directory"
+
+step "ESC and Down in one write"
+# A paste or a slow link: ESC and Down arrive at once, and no Alt key has a
+# meaning with Down: ESC, then Down.
+keys Escape Down
+expect_row 2 "Directory name"
+expect_highlight "TEXT/"
+row_has 1 "Current: 3" || fail "row 1 after ESC and Down: '$(row 1)'"
+ok "ESC and Down in one write: back to the directory list, one row down"
+
+step "ESC ESC in one write at a question"
+keys Home Enter
+expect_row 1 "GAMES/CARDS"
+keys F5
+expect_row 25 "Search for string: "
+type_text "Disk tool"
+keys Enter
+expect_row 25 "Search remaining directories (N/Y)? "
+# The first ESC answers the question, the second leaves the file list.
+type_text $'\033\033'
+expect_row 2 "Directory name"
+expect_highlight "GAMES/CARDS"
+not_shows "(N/Y)" || fail "the question is still asked"
+ok "ESC ESC in one write: the question answered, then back to the directory list"
 
 step "Alt-0"
 keys M-0

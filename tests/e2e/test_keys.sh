@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Key decoding in a real terminal: peldra_keyecho runs in tmux, keys are sent
 # with send-keys and the BIOS codes it writes are checked (the Alt
-# alternatives, ESC and a key typed apart, sequences that give no key), once
+# alternatives, ESC and a key typed apart, ESC and a key without a chord sent
+# in one write, sequences that give no key), once
 # with tmux's own TERM and once with xterm-256color (whose description names
 # the Ctrl keys itself). The pane's terminal modes must be the same after.
 #
@@ -81,15 +82,21 @@ EOF
         tmux -L "$socket" send-keys "${keys[$i]}"
         wait_for lines_in $((i + 1)) || fail "no code for ${keys[$i]}"
     done
-    # Keys typed apart stay apart; sequences and Alt keys without a meaning
-    # give nothing at all.
+    # Keys typed apart stay apart; sequences without a meaning give nothing
+    # at all, an Alt key without one is ESC and the key.
     local n=${#keys[@]}
     tmux -L "$socket" send-keys Escape
     sleep 0.2
     tmux -L "$socket" send-keys 1
     wait_for lines_in $((n + 2)) || fail "no codes for ESC and 1 typed apart"
     tmux -L "$socket" send-keys S-Up M-x C-F5 z
-    wait_for lines_in $((n + 3)) || fail "no code for z"
+    wait_for lines_in $((n + 5)) || fail "no codes for Alt-x and z"
+    # ESC and a key that make no chord, in one write: ESC, then the key.
+    local m=$((n + 5))
+    tmux -L "$socket" send-keys Escape Down
+    tmux -L "$socket" send-keys -l $'\033d'
+    tmux -L "$socket" send-keys -l $'\033\033'
+    wait_for lines_in $((m + 6)) || fail "no codes for ESC and a key in one write"
     tmux -L "$socket" send-keys q
     wait_for test -f "$work/after" || fail "the key echo program did not end on q"
 
@@ -101,9 +108,14 @@ EOF
     done
     [ "${got[n]:-} ${got[n + 1]:-}" = "001b 0031" ] ||
         fail "ESC and 1 typed apart gave '${got[n]:-} ${got[n + 1]:-}', expected 001b 0031"
-    [ "${got[n + 2]:-}" = "007a" ] ||
-        fail "Shift-Up, Alt-x, Ctrl-F5 and z gave ${got[n + 2]:-nothing} first, expected z (007a)"
-    [ "${got[n + 3]:-}" = "0071" ] || fail "q gave ${got[n + 3]:-nothing}"
+    local alt_x="${got[*]:n+2:3}"
+    [ "$alt_x" = "001b 0078 007a" ] ||
+        fail "Shift-Up, Alt-x, Ctrl-F5 and z gave '$alt_x', expected ESC, x and z (001b 0078 007a)"
+    local one_write="${got[*]:m:6}"
+    [ "$one_write" = "001b 5000 001b 0064 001b 001b" ] ||
+        fail "ESC Down, ESC d, ESC ESC in one write each gave '$one_write'," \
+            "expected 001b 5000 001b 0064 001b 001b"
+    [ "${got[m + 6]:-}" = "0071" ] || fail "q gave ${got[m + 6]:-nothing}"
     [ "$(cat "$work/status")" = "0" ] || fail "exit status $(cat "$work/status"): $(cat "$work/stderr")"
     cmp -s "$work/before" "$work/after" ||
         fail "terminal modes changed: $(cat "$work/before") -> $(cat "$work/after")"

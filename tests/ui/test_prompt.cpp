@@ -318,6 +318,17 @@ TEST_F(PromptEditor, YesNoQuestions) {
         EXPECT_EQ(trimmed(headless::rowText(messageWindow.row)), "");
     }
 
+    // Keys typed at once (ESC, ESC, y): each question takes one, the rest
+    // stay queued.
+    statusCode = 0;
+    headless::pushKeys({keys::Esc, keys::Esc, 'y'});
+    EXPECT_EQ(askYesNo("Want to rewrite this index file (N/Y)? "), 0);
+    EXPECT_EQ(statusCode, 3000);
+    EXPECT_EQ(headless::keysLeft(), 2u);
+    EXPECT_EQ(askYesNo("Want to rewrite this index file (N/Y)? "), 0);
+    EXPECT_EQ(askYesNo("Want to rewrite this index file (N/Y)? "), 1);
+    EXPECT_EQ(headless::keysLeft(), 0u);
+
     const std::string question = "Append to existing log file (N/Y)? ";
     EXPECT_THROW(askYesNo(question.c_str()), headless::KeysExhausted);
     EXPECT_EQ(headless::rowText(messageWindow.row).substr(0, question.size()), question);

@@ -54,6 +54,11 @@ Piece keyPiece(size_t length, Key key) {
     return p;
 }
 
+// ESC on its own: the bytes after it are decoded afresh, as if typed apart.
+Piece escOnly() {
+    return keyPiece(1, keys::Esc);
+}
+
 Piece eventPiece(size_t length, EventKind kind, int row = 0, int column = 0) {
     Piece p;
     p.length = length;
@@ -191,7 +196,7 @@ Piece controlSequence(const KeyDecoder& d, size_t i, long now) {
     size_t j = i + 2;
     Next n = nextByte(d, j, now);
     if (n == Next::Wait) return waitForMore();
-    if (n == Next::Ended) return nothing(j - i);  // Alt-[
+    if (n == Next::Ended) return escOnly();  // Alt-[
     if (byteAt(d, j) == '[') {
         // The Linux console's F1 to F5: ESC [ [ and one letter.
         n = nextByte(d, j + 1, now);
@@ -228,7 +233,9 @@ Piece controlSequence(const KeyDecoder& d, size_t i, long now) {
             if (byteAt(d, j) == '<' && (b == 'M' || b == 'm')) return sgrMouse(d, i, length);
             return lookUp(d, i, length);
         }
-        return nothing(k - i);  // not part of a sequence: it starts anew
+        // Not part of a sequence: it starts anew (straight after ESC [, that
+        // is ESC, then '[' and the byte).
+        return k == j ? escOnly() : nothing(k - i);
     }
 }
 
@@ -237,7 +244,7 @@ Piece singleShift(const KeyDecoder& d, size_t i, long now) {
     Next n = nextByte(d, i + 2, now);
     if (n == Next::Wait) return waitForMore();
     uint8_t b = n == Next::Joined ? byteAt(d, i + 2) : 0;
-    if (n == Next::Ended || b < 0x20 || b > 0x7E) return nothing(2);  // Alt-O
+    if (n == Next::Ended || b < 0x20 || b > 0x7E) return escOnly();  // Alt-O
     return lookUp(d, i, 3);
 }
 
@@ -258,12 +265,12 @@ Piece controlString(const KeyDecoder& d, size_t i, long now) {
     }
 }
 
-// Alt and a character.
+// Alt and a character; one without an alternative is ESC, then the character.
 Piece altPiece(const KeyDecoder& d, size_t i, long now) {
     Character c = characterAt(d, i + 1, now);
     if (c.wait) return waitForMore();
     int key = altKey(c.codePoint);
-    return key >= 0 ? keyPiece(1 + c.length, static_cast<Key>(key)) : nothing(1 + c.length);
+    return key >= 0 ? keyPiece(1 + c.length, static_cast<Key>(key)) : escOnly();
 }
 
 Piece escapeAt(const KeyDecoder& d, size_t i, long now) {
@@ -271,7 +278,8 @@ Piece escapeAt(const KeyDecoder& d, size_t i, long now) {
     if (n == Next::Wait) return waitForMore();
     if (n == Next::Ended) return keyPiece(1, keys::Esc);
     // ESC and one character with nothing after it: Alt and that character,
-    // although it could begin a sequence.
+    // although it could begin a sequence (ESC, then the character, when Alt
+    // gives it no alternative).
     n = nextByte(d, i + 2, now);
     if (n == Next::Wait) return waitForMore();
     if (n == Next::Ended) return altPiece(d, i, now);
@@ -287,19 +295,21 @@ Piece escapeAt(const KeyDecoder& d, size_t i, long now) {
         case 'X':
             return controlString(d, i, now);
         case esc: {
-            // ESC before a sequence: the key with Alt (rxvt's Alt-PgUp).
+            // ESC before a sequence: the key with Alt (rxvt's Alt-PgUp). Any
+            // other is ESC, then what the second ESC begins.
             n = nextByte(d, i + 2, now);
             if (n == Next::Wait) return waitForMore();
             uint8_t b = n == Next::Joined ? byteAt(d, i + 2) : 0;
-            if (b != '[' && b != 'O') return nothing(2);  // Alt-ESC
+            if (b != '[' && b != 'O') return escOnly();
             Piece inner = escapeAt(d, i + 1, now);
             if (inner.wait) return inner;
-            Piece outer = nothing(inner.length + 1);
             if (inner.hasEvent && inner.event.kind == EventKind::Key) {
-                if (inner.event.key == keys::PgUp) return keyPiece(outer.length, keys::CtrlPgUp);
-                if (inner.event.key == keys::PgDn) return keyPiece(outer.length, keys::CtrlPgDn);
+                if (inner.event.key == keys::PgUp)
+                    return keyPiece(inner.length + 1, keys::CtrlPgUp);
+                if (inner.event.key == keys::PgDn)
+                    return keyPiece(inner.length + 1, keys::CtrlPgDn);
             }
-            return outer;
+            return escOnly();
         }
         default:
             return altPiece(d, i, now);

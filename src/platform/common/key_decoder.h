@@ -3,8 +3,10 @@
 // within the chord window of the one before belong to one key: an escape
 // sequence, a UTF-8 character, or ESC and a key pressed together (Alt). ESC
 // and a key typed apart stay two keys, however late the program reads them.
-// An escape sequence that the table does not hold gives no key at all, nor
-// does an Alt key without an alternative. Pure: no terminal, no clock.
+// Only an Alt key with an alternative is taken as one: ESC followed that
+// fast by any other key, by another ESC or by an escape sequence is ESC and
+// then that key. An escape sequence that the table does not hold gives no
+// key at all (an ESC before it is still ESC). Pure: no terminal, no clock.
 #pragma once
 
 #include <array>
