@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/charset.h"
 #include "catalogue/linescan.h"
 #include "catalogue/selection.h"
 #include "files/bytemasks.h"
@@ -388,6 +389,7 @@ void loadDirectoryIndex() {
     expectedHeader.dataSize = dataFileInfo.size;
     status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
     if (status != 0) fatalFileError(status, DataRead);
+    decideCatalogueCharset();
     status = openFile(&indexHandle, indexFilePath, 0);
     statusCode = status;
     if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/charset.h"
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
@@ -153,6 +154,14 @@ int takeScriptOption(int argc, const char* const* argv, int* at) {
         selectText = date;
         return 1;
     }
+    if (isOption(argument, "--charset")) {
+        // For the full screen as for the scripts.
+        const char* name = valueOf("--charset", argc, argv, at);
+        if (!name) return usage("%s needs auto, utf-8 or cp437", "--charset");
+        if (!parseCharsetChoice(name, &charsetChoice))
+            return usage("%s takes auto, utf-8 or cp437", "--charset");
+        return 1;
+    }
     return 0;
 }
 
@@ -166,6 +175,7 @@ void resetScriptOptions() {
     selectGiven = false;
     selectText.clear();
     usageError = false;
+    charsetChoice = CharsetChoice::Auto;
 }
 
 int runScript(int argc, const char* const* argv, std::FILE* out) {

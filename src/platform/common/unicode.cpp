@@ -1,0 +1,53 @@
+// Unicode character properties from the C library's C.UTF-8 locale, used
+// through locale objects so that the process's own locale stays as it is.
+#include "platform/unicode.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+#include <wchar.h>
+#include <wctype.h>
+
+namespace platform {
+
+namespace {
+
+// The C library's UTF-8 locale, made once; null where it has none.
+locale_t utf8Locale() {
+    static locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return made;
+}
+
+bool namesUtf8(const char* codeset) {
+    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+bool localeIsUtf8() {
+    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!user) return false;
+    bool utf8 = namesUtf8(nl_langinfo_l(CODESET, user));
+    freelocale(user);
+    return utf8;
+}
+
+int cellWidth(char32_t c) {
+    locale_t utf8 = utf8Locale();
+    if (!utf8) return c >= 0x20 && c < 0x7F ? 1 : -1;
+    // wcwidth has no form that takes a locale: the thread's locale is
+    // switched around the call.
+    locale_t before = uselocale(utf8);
+    int width = wcwidth(static_cast<wchar_t>(c));
+    uselocale(before);
+    return width;
+}
+
+char32_t foldCase(char32_t c) {
+    locale_t utf8 = utf8Locale();
+    if (!utf8) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    auto wide = static_cast<wint_t>(c);
+    return static_cast<char32_t>(towlower_l(towupper_l(wide, utf8), utf8));
+}
+
+}  // namespace platform
