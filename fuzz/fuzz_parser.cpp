@@ -51,13 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool crlf = l.next == l.length + 2 && line[l.length] == '\r' && line[l.length + 1] == '\n';
         bool lf = l.next == l.length + 1 && line[l.length] == '\n';
         // Or the first 255 characters of a longer line: the carriage returns
-        // after them and one line feed after those go with them, as
-        // readTextLine reads them.
+        // after them and a line feed after those go with them; without the
+        // line feed the next piece begins right after them, as readTextLine
+        // reads them. The scan takes no piece whose carriage returns run to
+        // the end of the bytes.
         uint32_t k = l.length;
-        while (k < l.next && line[k] == '\r') ++k;
-        if (k < l.next && line[k] == '\n') ++k;
-        bool piece = l.length == 255 && k == l.next &&
-                     (line[k - 1] == '\n' || (line[k] != '\r' && line[k] != '\n'));
+        while (l.start + k < whole && line[k] == '\r') ++k;
+        bool piece = l.length == 255 && l.start + k < whole &&
+                     (line[k] == '\n' ? l.next == k + 1 : l.next == l.length);
         if (!crlf && !lf && !piece) std::abort();
         std::memcpy(lineBuffer, line, l.length);
         lineBuffer[l.length] = 0;

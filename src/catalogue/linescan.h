@@ -34,8 +34,9 @@ struct RawPrefix {
 // characters, no other carriage return, no zero byte and no byte 26; or it
 // is the first 255 characters of a longer line, none of them a carriage
 // return, which the line reader gives as a line of its own (the carriage
-// returns after them and one line feed after those go with it). The bytes
-// up to 64 past data + length may be read (the stream's slack).
+// returns after them and one line feed after those go with it; carriage
+// returns that no line feed follows begin the next piece). The bytes up to
+// 64 past data + length may be read (the stream's slack).
 // Returns how many lines it found; the first line that is not of that kind
 // is left to readTextLine.
 // A line that begins with *prefix is marked sameRaw and only the fields

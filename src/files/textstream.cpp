@@ -60,17 +60,33 @@ uint32_t stopInRun(const char* from, uint32_t avail) {
 
 // After a piece that filled the caller's buffer: a line end that follows at
 // once (carriage returns aside) belongs to that piece, not to an empty line.
+// Carriage returns that no line feed follows are the first bytes of the next
+// piece, which begins at the first of them; they are only looked at here.
 void swallowLineEnd(TextStream* stream) {
+    uint64_t nextPiece = textStreamPosition(stream);
+    uint32_t returns = 0;  // carriage returns looked at from stream->start
     for (;;) {
-        if (stream->start == stream->end && !refill(stream)) return;
-        char c = stream->buffer[stream->start];
-        if (c == '\r') {
-            ++stream->start;
-        } else {
-            if (c == '\n') ++stream->start;
+        if (stream->start + returns == stream->end) {
+            // A buffer of nothing but carriage returns: read on past them
+            // and come back to the first of them below.
+            if (stream->start == 0 && stream->end == stream->capacity) {
+                stream->start = stream->end;
+                returns = 0;
+            }
+            // More bytes after those looked at: refill keeps them, moved to
+            // the buffer's front.
+            if (!refill(stream)) break;
+        }
+        char c = stream->buffer[stream->start + returns];
+        if (c == '\n') {
+            stream->start += returns + 1;
             return;
         }
+        if (c != '\r') break;
+        ++returns;
     }
+    if (textStreamPosition(stream) != nextPiece && ioStatus == 0)
+        seekTextStream(stream, static_cast<uint32_t>(nextPiece));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/filelist.h"
 #include "catalogue/index.h"
+#include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/textstream.h"
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/state.h"
@@ -278,6 +282,76 @@ TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
     restart();  // and the index written reads back the same
     ASSERT_EQ(load(), notEnded);
     EXPECT_EQ(chain(), expected);
+}
+
+// Carriage returns around the end of a line's first 255 characters, the
+// piece after them beginning a directory: its offset is where the line
+// reader begins that piece, the first carriage return after the 255th
+// character unless a line feed follows them. With a carriage return before
+// the line, the line reader rather than the fast scan cuts the first piece.
+TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
+    auto head = [](size_t n) { return line("A", "920101", std::string(n - 23, 'x')); };
+    const std::string b = line("B", "930101"), c = line("C", "940101");
+    const uint32_t bc = static_cast<uint32_t>(b.size() + 2);  // from B's line to C's
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<Entry> expected;
+    };
+    const Case cases[] = {
+        {"lone CR at 254",
+         head(254) + "\ry" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"B", "930101", 256, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 255",
+         head(255) + "\r" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 256",
+         head(256) + "\r" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"xB", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR LF at 255",
+         head(255) + "\r\n" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"B", "930101", 257, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR CR LF at 255",
+         head(255) + "\r\r\n" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"B", "930101", 258, 1}, {"C", "940101", 258 + bc, 1}}},
+        {"two lone CRs at 255",
+         head(255) + "\r\r" + crlf({b, c}),
+         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+    };
+    for (const Case& k : cases) {
+        for (bool leadingReturn : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (leadingReturn ? ", CR first" : ""));
+            restart();
+            fs::remove(indexFile());
+            writeFile(dataFile(), (leadingReturn ? "\r" : "") + k.data);
+            std::vector<Entry> expected = k.expected;
+            for (Entry& e : expected)
+                if (e.offset > 0 && leadingReturn) ++e.offset;
+            ASSERT_EQ(load(), notEnded);
+            EXPECT_EQ(chain(), expected);
+            // Each offset is one the line reader gives for the line, and
+            // the loader reads the directory's lines from it.
+            std::vector<uint64_t> positions;
+            ASSERT_EQ(seekTextStream(dataStream, 0), 0);
+            for (;;) {
+                uint64_t at = textStreamPosition(dataStream);
+                ASSERT_EQ(readTextLine(dataStream, lineBuffer, sizeof lineBuffer), 0);
+                if (lineBuffer[0] == endOfFileMark) break;
+                positions.push_back(at);
+            }
+            for (DirNode* d = directoryHead; d; d = d->masterNext) {
+                EXPECT_NE(std::find(positions.begin(), positions.end(), d->record.offset),
+                          positions.end())
+                    << d->record.name;
+                FileNode* files = loadFileList(d);
+                EXPECT_EQ(statusCode, 0);
+                long n = 0;
+                for (FileNode* f = files; f; f = f->masterNext) ++n;
+                EXPECT_EQ(n, d->record.count) << d->record.name;
+                freeFileChain(&files);
+            }
+        }
+    }
 }
 
 TEST_F(DirectoryIndex, DisplayLines) {

@@ -219,7 +219,8 @@ TEST(CatalogueParser, FastScanLeavesLinesThatNeedTheReader) {
 
 // A line longer than 255 characters comes from the line reader in pieces of
 // 255, each a line of its own; the carriage returns after a piece and one
-// line feed after them go with it. The fast scan takes the pieces the same.
+// line feed after them go with it, carriage returns without the line feed
+// with the next piece. The fast scan takes the pieces the same.
 TEST(CatalogueParser, FastScanTakesLongLinesInThePiecesTheReaderGives) {
     const std::string head = "D,,F,,1,B,920101,";
     auto text = [&](size_t length) { return head + std::string(length - head.size(), 'x'); };
@@ -235,9 +236,8 @@ TEST(CatalogueParser, FastScanTakesLongLinesInThePiecesTheReaderGives) {
         {"256 characters", text(256) + "\n", {{0, 255, 255}, {255, 1, 2}}},
         {"300 characters, CR LF", text(300) + "\r\n", {{0, 255, 255}, {255, 45, 47}}},
         {"255 characters and two carriage returns", text(255) + "\r\r\n", {{0, 255, 258}}},
-        {"carriage returns and text after a piece",
-         text(255) + "\r\rab\n",
-         {{0, 255, 257}, {257, 2, 3}}},
+        // The next piece begins with them: left to the line reader.
+        {"carriage returns and text after a piece", text(255) + "\r\rab\n", {{0, 255, 255}}},
         {"510 characters: a line feed right after a piece",
          text(510) + "\n",
          {{0, 255, 255}, {255, 255, 256}}},

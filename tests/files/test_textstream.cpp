@@ -140,6 +140,67 @@ TEST_F(TextStreams, PositionsAreByteOffsets) {
     }
 }
 
+// Carriage returns around the end of a 255-character piece: those before
+// its last character are dropped from it; those after it go with it only
+// when a line feed follows them, else the next piece begins at the first of
+// them. Each case also comes after lines that put the piece's end at and
+// about the end of the stream's first buffer, and with a run of carriage
+// returns longer than the buffer.
+TEST_F(TextStreams, CarriageReturnsAroundAPiecesEnd) {
+    const std::string p254 = pattern(254), p255 = pattern(255), p256 = pattern(256);
+    const std::string manyReturns(5000, '\r');
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+        std::vector<uint64_t> positions;
+        uint64_t endPosition;
+    } cases[] = {
+        {"LoneCrAt254", p254 + "\rxy\r\nz\r\n", {p254 + "x", "y", "z"}, {0, 256, 259}, 262},
+        {"LoneCrAt255", p255 + "\rxy\r\nz\r\n", {p255, "xy", "z"}, {0, 255, 260}, 263},
+        {"LoneCrAt256",
+         p256 + "\rxy\r\nz\r\n",
+         {p255, p256.substr(255) + "xy", "z"},
+         {0, 255, 261},
+         264},
+        {"CrLfAt255", p255 + "\r\nxy\r\n", {p255, "xy"}, {0, 257}, 261},
+        {"CrCrLfAt255", p255 + "\r\r\nxy\r\n", {p255, "xy"}, {0, 258}, 262},
+        {"TwoLoneCrsAt255", p255 + "\r\rxy\n", {p255, "xy"}, {0, 255}, 260},
+        {"LoneCrAt255LastByte", p255 + "\r", {p255}, {0}, 256},
+        {"ManyCrsAt255ThenText", p255 + manyReturns + "xy\n", {p255, "xy"}, {0, 255}, 5258},
+        {"ManyCrsAt255ThenLf", p255 + manyReturns + "\nxy\n", {p255, "xy"}, {0, 5256}, 5259},
+    };
+    // Lines of 100 bytes, then one that puts the case's byte 255 (the first
+    // after a piece) at file offset 4096 - shift: just past the first
+    // 4096-byte buffer, or among its last bytes.
+    auto filler = [](int shift) {
+        std::string text;
+        for (int i = 0; i < 38; ++i) text += pattern(99) + "\n";
+        return text + pattern(static_cast<size_t>(4096 - 255 - shift - 3800 - 1)) + "\n";
+    };
+    for (const Case& c : cases) {
+        for (int shift : {-1, 0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + " shift " + std::to_string(shift));
+            const std::string before = shift < 0 ? "" : filler(shift);
+            for (uint32_t bufferSize : {0u, 8000u}) {
+                Reading byLine, byView;
+                readBoth(before + c.content, bufferSize, &byLine, &byView);
+                for (Reading* r : {&byLine, &byView}) {
+                    const size_t skip = shift < 0 ? 0 : 39;
+                    ASSERT_EQ(r->lines.size(), c.lines.size() + skip);
+                    std::vector<std::string> lines(r->lines.begin() + skip, r->lines.end());
+                    std::vector<uint64_t> positions;
+                    for (size_t i = skip; i < r->positions.size(); ++i)
+                        positions.push_back(r->positions[i] - before.size());
+                    EXPECT_EQ(lines, c.lines) << bufferSize;
+                    EXPECT_EQ(positions, c.positions) << bufferSize;
+                    EXPECT_EQ(r->endPosition - before.size(), c.endPosition) << bufferSize;
+                }
+            }
+        }
+    }
+}
+
 // Lines of every length, with both line ends, over many refills of a small
 // buffer: each line and its offset must come through whatever the buffer
 // boundaries cut.

@@ -75,6 +75,11 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
     std::string filler;
     const std::string fillLine = "D,,F.ZIP,,1,B,930101," + std::string(42, 'x') + "\n";
     for (int i = 0; i < 16383; ++i) filler += fillLine;
+    // The first 255 characters of a line of another directory, ending in `end`.
+    auto pieceBefore = [](const std::string& end) {
+        const std::string start = "OTHER,,O.ZIP,,1,B,930101,";
+        return start + std::string(255 - start.size() - end.size(), 'x') + end;
+    };
     struct Case {
         const char* name;
         std::string before, lines, after;
@@ -102,6 +107,12 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
          std::string(filler, 0, 1023 * 64) + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') +
              "Readme\n",
          "", "readme", true},
+        // The directory begins with the piece after another's first 255
+        // characters, at the carriage return that the piece's reading drops.
+        {"AtAPieceAfterALoneCarriageReturn", pieceBefore("x"), "\rD,,A.ZIP,,1,B,930101,Readme\n",
+         other, "readme", true},
+        {"OnlyInThePieceBefore", pieceBefore("Readme"), "\rD,,P.ZIP,,1,B,930101,Plain\n", other,
+         "readme", false},
         {"NoMatch", other, plain + plain, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
