@@ -8,6 +8,7 @@
 #include "catalogue/charset.h"
 #include "files/scratch_dir.h"
 #include "frame/locations.h"
+#include "platform/faults.h"
 
 namespace {
 
@@ -80,7 +81,15 @@ TEST(CatalogueCharset, DecidedFromTheCataloguesBytes) {
         decideCatalogueCharset();
         EXPECT_EQ(catalogueCharset, c.result) << c.name;
     }
+    // A sample that cannot be read leaves code page 437; the reads that
+    // follow report the error.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    dir.write("cat.txt", utf8);
     charsetChoice = CharsetChoice::Auto;
+    platform::faults::arm(platform::faults::Kind::Read, 1, 21);
+    decideCatalogueCharset();
+    platform::faults::clear();
+    EXPECT_EQ(catalogueCharset, Charset::Cp437);
     catalogueCharset = Charset::Cp437;
     if (before)
         setenv("LC_ALL", saved.c_str(), 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
@@ -89,6 +90,13 @@ protected:
     void SetUp() override {
         ProgramRun::SetUp();
         log_ = root_ + "/PICKS.LOG";
+        // The calls counted are the build's and the screens': no sample of
+        // the catalogue's bytes for its character set goes before them.
+        charsetChoice = CharsetChoice::Cp437;
+    }
+    void TearDown() override {
+        charsetChoice = CharsetChoice::Auto;
+        ProgramRun::TearDown();
     }
 
     // How many calls of the kind a run with these keys makes before it waits
