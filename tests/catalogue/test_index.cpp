@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/parser.h"
@@ -82,10 +83,14 @@ protected:
         setPath(dataFilePath, "CAT.TXT");
         setPath(indexFilePath, "CAT.X");
         faults::clear();
+        // The file calls that faults are armed for are the index's own: no
+        // sample of the catalogue for its character set goes before them.
+        charsetChoice = CharsetChoice::Cp437;
         startRun();
     }
 
     void TearDown() override {
+        charsetChoice = CharsetChoice::Auto;
         endRun();
         faults::clear();
         platform::setTerminateHandler(nullptr);

@@ -225,9 +225,11 @@ TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
             std::filesystem::remove(index);
             if (c.writeIndex) dir.write("CAT.X", c.index);
             // The data file and the index are opened, then the index is
-            // created: that fails.
+            // created: that fails (no sample for the character set opens
+            // the data file again in between).
             if (!c.indexWritable) platform::faults::arm(platform::faults::Kind::Open, 3, 5);
-            ScriptRun r = find ? script({"--find", "readme"}) : script({"--list"});
+            ScriptRun r = find ? script({"--charset=cp437", "--find", "readme"})
+                               : script({"--charset=cp437", "--list"});
             platform::faults::clear();
             EXPECT_EQ(r.status, find ? c.findStatus : c.listStatus) << c.name << find;
             EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << c.name << find << ": " << r.err;
