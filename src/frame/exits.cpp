@@ -157,6 +157,11 @@ void forgetFileError() {
 
 void refuseAtStart(int code, FileErrorKind kind) {
     composeReport(code, kind);
+    if (screenless) {
+        std::fputs(report, stderr);
+        std::fflush(stderr);
+        platform::exitProcess(scriptErrorStatus);
+    }
     platform::setExitReport(report);
     platform::exitProcess(exitFailure);
 }

@@ -40,7 +40,8 @@ void showFileError(int code, FileErrorKind kind);
 [[noreturn]] void fatalFileError(int code, FileErrorKind kind);
 // The reported failure was dealt with (an index rewritten): no report.
 void forgetFileError();
-// A failure found before the screen is set up: the report alone, status 1.
+// A failure found before the screen is set up: the report alone, status 1
+// (in the script modes on standard error at once, with scriptErrorStatus).
 [[noreturn]] void refuseAtStart(int code, FileErrorKind kind);
 
 // Appends text to the zero-terminated buffer (capacity bytes in all) with

@@ -110,6 +110,7 @@ void mergeHost(char* out, const HostParts& parts) {
 // One location in both forms.
 struct Location {
     bool existing;  // the location as given names an existing file: it opens as it is
+    bool cut;       // the DOS form lost the end of the location to the cut at 79 characters
     char host[platform::hostPathCapacity];
     HostParts hostParts;
     char drive[driveLimit + 1], directory[directoryLimit + 1], name[nameLimit + 1],
@@ -142,6 +143,7 @@ void inherit(Location* at, const Location* from) {
 void prepare(const char* given, char* dosPath, Location* at, const Location* from) {
     expandLogicalName(dosPath, pathCapacity, given);
     expandWith(copyAsIs, at->host, sizeof at->host, given, sizeof at->host - 1);
+    at->cut = std::strlen(at->host) > std::strlen(dosPath);
     splitPath(dosPath, at->drive, at->directory, at->name, at->extension);
     splitHost(at->host, &at->hostParts);
     inherit(at, from);
@@ -266,7 +268,15 @@ void resolveFileLocations(int argc, const char* const* argv) {
     fill(d.extension, dh.extension, host, ".IDX", ".IDX");
     prepare(index ? index : "", indexFilePath, &i, &d);
     indexNameDerived = !i.name[0];
-    fill(i.name, ih.name, host, d.name, d.name);
+    // Where the cut left the DOS form with a directory's name in place of
+    // the data file's, the index takes the data file's own name, cut to 8:
+    // a directory's name would serve every file the directory holds.
+    char own[nameLimit + 1];
+    if (d.cut)
+        copyUpper(own, sizeof own, dh.name);
+    else
+        std::strcpy(own, d.name);
+    fill(i.name, ih.name, host, own, own);
     fill(i.extension, ih.extension, host, ".X", ".X");
     prepare(config ? config : "", configFilePath, &c, &i);
     fill(c.name, ch.name, host, "PELDRA", "PELDRA");
@@ -298,31 +308,42 @@ bool cutName(const char* fileName, char* out) {
 }
 
 struct CutQuery {
-    const char* name;  // the data file's host name
+    const char* name;  // the data file's host name, as the directory spells it
     const char* cut;   // its name part as cut
     bool nameWasCut;
     const char* index;  // the index file's name
 };
 
+bool sameIgnoringCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (asciiUpper(*a) != asciiUpper(*b)) return false;
+        if (!*a) return true;
+    }
+}
+
+// Another name that the default index would serve as well: one with the
+// same cut where either was cut, or the data file's name in another case.
 bool sameCutAsData(const char* entry, const void* context) {
     const CutQuery& query = *static_cast<const CutQuery*>(context);
     if (std::strcmp(entry, query.name) == 0) return false;
     char upper[nameLimit + extensionLimit + 2];
     copyUpper(upper, sizeof upper, entry);
     if (std::strlen(entry) < sizeof upper && std::strcmp(upper, query.index) == 0) return false;
+    if (sameIgnoringCase(entry, query.name)) return true;
     char cut[nameLimit + 1];
     bool entryWasCut = cutName(entry, cut);
     return (query.nameWasCut || entryWasCut) && std::strcmp(cut, query.cut) == 0;
 }
 
-// Whether the index name taken from the data file's cut name would serve
+// Whether the index name taken from the data file's name would serve
 // another file of the data file's host directory as well: two host names
-// with the same cut.
+// with the same cut, or two that differ in case alone.
 bool indexNameShared() {
     if (!indexNameDerived) return false;
-    const Location& d = locations[0];
+    // The data file as it is spelt on disk, so that it is not taken for
+    // another file in another case.
     static char directory[platform::hostPathCapacity];
-    copyAsIs(directory, sizeof directory, d.host);
+    platform::hostPath(dataFilePath, directory, sizeof directory);
     char* name = directory;
     for (char* p = directory; *p; ++p)
         if (isSeparator(*p)) name = p + 1;
@@ -334,26 +355,35 @@ bool indexNameShared() {
     else
         *name = 0;
     name = fileName;
+    const Location& i = locations[1];
     char cut[nameLimit + 1];
     char index[nameLimit + extensionLimit + 1];
-    std::snprintf(index, sizeof index, "%s%s", locations[1].name, locations[1].extension);
+    std::snprintf(index, sizeof index, "%s%s", i.name, i.extension);
     CutQuery query{name, cut, cutName(name, cut), index};
-    if (std::strcmp(cut, d.name) != 0) return false;  // the name came from elsewhere
+    if (std::strcmp(cut, i.name) != 0) return false;  // the name came from elsewhere
     return platform::anyName(directory, sameCutAsData, &query);
 }
 
 }  // namespace
 
-bool locationsUsable(int* code, FileErrorKind* kind) {
+bool namesUnambiguous(int* code, FileErrorKind* kind, bool withConfig) {
     *code = 0;
-    if (!ambiguous && indexNameShared()) {
-        ambiguous = true;
-        ambiguousKind = IndexRead;
+    bool clash = ambiguous && (withConfig || ambiguousKind != ConfigRead);
+    FileErrorKind clashKind = ambiguousKind;
+    if (!clash && indexNameShared()) {
+        clash = true;
+        clashKind = IndexRead;
     }
-    if (ambiguous) {
+    if (clash) {
         *code = status::ambiguousName;
-        *kind = ambiguousKind;
-    } else if (platform::sameFile(indexFilePath, dataFilePath)) {
+        *kind = clashKind;
+    }
+    return !clash;
+}
+
+bool locationsUsable(int* code, FileErrorKind* kind) {
+    if (!namesUnambiguous(code, kind, true)) return false;
+    if (platform::sameFile(indexFilePath, dataFilePath)) {
         *code = status::indexIsDataFile;
         *kind = IndexRead;
     } else if (platform::sameFile(configFilePath, dataFilePath) ||

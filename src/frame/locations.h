@@ -23,15 +23,22 @@ extern char configFilePath[pathCapacity];
 extern bool dataLocationGiven;
 
 // Fills the three paths: arguments 1-3, else PELSRC, PELNDX, PELCFG, then the
-// defaults (FILCAT.IDX; the index follows the data file with .X; the
+// defaults (FILCAT.IDX; the index follows the data file with .X, named from
+// the data file's own name where the cut at 79 characters lost it; the
 // configuration follows the index file as PELDRA.CON). Beside each path the
 // platform keeps the host path it stands for: the location as given, with
 // its case and full length, and the defaults in the same host directory. A
 // location that names an existing directory stands for that directory.
 void resolveFileLocations(int argc, const char* const* argv);
+// False, with status::ambiguousName and the file concerned, when a name
+// stands for two host files: two behind one DOS path, or a default index
+// that would serve another file of the data file's directory as well (one
+// whose name has the same cut, or the data file's name in another case).
+// Without withConfig the configuration file's path is left out.
+bool namesUnambiguous(int* code, FileErrorKind* kind, bool withConfig);
 // False, with the status and the file concerned, when the paths cannot be
-// used: two host files behind one DOS path, the index file is the data
-// file, or the configuration file is either of them.
+// used: namesUnambiguous fails, the index file is the data file, or the
+// configuration file is either of them.
 bool locationsUsable(int* code, FileErrorKind* kind);
 // Whether the path stands for the data, index or configuration file.
 bool isReadFile(const char* path);

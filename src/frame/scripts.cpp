@@ -193,6 +193,10 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     scriptErrorStatus = mode == Mode::Find ? findErrorStatus : exitFailure;
     installCriticalErrorHandler();
     resolveFileLocations(argc, argv);
+    // As at start-up; the configuration file is not read here.
+    int code = 0;
+    FileErrorKind kind = DataRead;
+    if (!namesUnambiguous(&code, &kind, false)) refuseAtStart(code, kind);
     loadDirectoryIndex();
     std::memcpy(selectionDate, selectText.c_str(), selectText.size() + 1);
     long count = 0;

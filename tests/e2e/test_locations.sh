@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # File locations in a real terminal: what each location the user gives opens
 # (long names, no extension, spaces, mixed case, long paths, a logical name,
-# two names with the same cut), the starts that would overwrite a file the
+# two names with the same cut or in two cases, in the full screen and in
+# --list), the starts that would overwrite a file the
 # program reads (each leaves every file byte for byte as it was), and data,
 # index and configuration files that are no regular files (never waited on).
 set -u
@@ -35,7 +36,6 @@ catalogue f1/my-catalogue-2024.txt LONGNAME
 catalogue f2/catalog NOEXT
 catalogue "f3/my cat.txt" SPACES
 catalogue f4/Mixed.Txt MIXED
-catalogue f4/MIXED.TXT DECOY
 catalogue "$deep/cat.txt" DEEP
 catalogue "$longdir/c.txt" LONGDIR
 catalogue f7/list-of-files.txt LOGICAL
@@ -44,9 +44,9 @@ opens "long name" LONGNAME f1/MY-CATAL.X f1/my-catalogue-2024.txt
 opens "no extension" NOEXT f2/CATALOG.X f2/catalog
 opens "spaces" SPACES "f3/MY CAT.X" "f3/my cat.txt"
 opens "mixed case" MIXED f4/MIXED.X f4/Mixed.Txt
-# Cut at 79 characters the DOS form ends in the b's: the index takes its
-# name from there, as the derivation has it, in the data file's directory.
-opens "path over 79 characters" DEEP "$deep/BBBBBBBB.X" "$deep/cat.txt"
+# Cut at 79 characters the DOS form ends in the b's: the index takes the
+# data file's own name instead, in the data file's directory.
+opens "path over 79 characters" DEEP "$deep/CAT.X" "$deep/cat.txt"
 opens "directory over 65 characters" LONGDIR "$longdir/C.X" "$longdir/c.txt"
 opens "a directory as the location" LONGNAME f1/MY-CATAL.X f1/my-catalogue-2024.txt f1
 E2E_ENV="ARC=$WORK/f7/" opens "logical name" LOGICAL f7/LIST-OF-.X ARC:list-of-files.txt
@@ -61,6 +61,50 @@ grep -qF "Shortened name stands for two files" "$WORK/err" || fail "standard err
 grep -qF "second argument or in PELNDX" "$WORK/err" || fail "no advice: $(cat "$WORK/err")"
 [ ! -e "$WORK/f8/CATALOGU.X" ] || fail "an index was made for one of the two"
 ok "a default index for two names with the same cut is refused, with advice"
+
+# shared LABEL DIRECTORY DATAFILE: the default index that DATAFILE would
+# share with another file of DIRECTORY is refused in the full screen and in
+# --list (status 1) and --find (status 2), the report on standard error, no
+# index written.
+shared() {
+    local label="$1" directory="$2" data="$3"
+    step "$label: the full screen"
+    E2E_REDIRECT="2>err" run_peldra "$data"
+    expect_exit 1
+    grep -qF "Shortened name stands for two files" "$WORK/err" ||
+        fail "standard error: $(cat "$WORK/err")"
+    [ -z "$(find "$WORK/$directory" -iname '*.x')" ] || fail "an index was written"
+    step "$label: --list"
+    (cd "$WORK" && "$PELDRA" --list "$data" >out 2>err </dev/null)
+    local rc=$?
+    [ "$rc" = 1 ] || fail "exit status $rc, expected 1 ($(cat "$WORK/err"))"
+    grep -qF "Shortened name stands for two files" "$WORK/err" ||
+        fail "standard error: $(cat "$WORK/err")"
+    grep -qF "second argument or in PELNDX" "$WORK/err" || fail "no advice: $(cat "$WORK/err")"
+    [ ! -s "$WORK/out" ] || fail "standard output holds: $(cat "$WORK/out")"
+    [ -z "$(find "$WORK/$directory" -iname '*.x')" ] || fail "an index was written"
+    (cd "$WORK" && "$PELDRA" --find file "$data" >out 2>err </dev/null)
+    rc=$?
+    [ "$rc" = 2 ] || fail "--find: exit status $rc, expected 2 ($(cat "$WORK/err"))"
+    grep -qF "Shortened name stands for two files" "$WORK/err" ||
+        fail "--find: standard error: $(cat "$WORK/err")"
+    [ -z "$(find "$WORK/$directory" -iname '*.x')" ] || fail "--find wrote an index"
+    ok "$label: refused in the full screen, --list and --find, no index written"
+}
+
+catalogue f9/cat.txt LOWER
+catalogue f9/CAT.TXT UPPER
+shared "two names in two cases" f9 f9/cat.txt
+shared "two names in two cases, the other" f9 f9/CAT.TXT
+opens "the exact spelling of two, the index named" LOWER f9/lower.x f9/cat.txt f9/lower.x
+
+# A folder path of 120 characters: the cut at 79 leaves no file name.
+far="f10/$(printf 'e%.0s' $(seq 70))/$(printf 'g%.0s' $(seq 45))"
+catalogue "$far/catalogue-2024.txt" YEAR24
+catalogue "$far/catalogue-2025.txt" YEAR25
+catalogue "$far/cat.txt" FARCAT
+shared "two names with the same cut in a long folder" "$far" "$far/catalogue-2024.txt"
+opens "a third name in the long folder" FARCAT "$far/CAT.X" "$far/cat.txt"
 
 # ---------------------------------------------------------------------------
 # Same file: every start is refused (status 1, one report) and no file changes.

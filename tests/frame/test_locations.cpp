@@ -114,14 +114,15 @@ TEST_F(FileLocations, ResolvesTheThreePaths) {
          "SELF:AAA.IDX",
          "SELF:AAA.X",
          "PELDRA.CON"},
-        // The cut at 79 drops the last component, so the name comes from the
-        // long directory component instead.
+        // The cut at 79 drops the last component, so the data file's DOS
+        // name comes from the long directory component instead; the index
+        // keeps the data file's own name.
         {"LongerThan79",
          {},
          {longLocation},
          nullptr,
          "D:\\ARC\\NNNNNNNN.IDX",
-         "D:\\ARC\\NNNNNNNN.X",
+         "D:\\ARC\\X.X",
          "D:\\ARC\\PELDRA.CON"},
         {"LongName", {}, {"CATALOGUES.TXT"}, nullptr, "CATALOGU.TXT", "CATALOGU.X", "PELDRA.CON"},
         {"ThreeArguments",
@@ -388,6 +389,80 @@ TEST_F(FileLocations, RefusesLocationsThatCannotBeUsed) {
         EXPECT_EQ(code, c.code) << c.name;
         if (c.code) {
             EXPECT_EQ(kind, c.kind) << c.name;
+        }
+    }
+    platform::forgetHostPaths();
+}
+
+// The default index is refused where it would serve another file of the
+// data file's directory too: case variants of one name, and the same cut in
+// a directory so deep that the cut at 79 characters leaves no file name
+// (there the index is named from the data file's own name). An index
+// named by the second argument or PELNDX is never refused for this.
+TEST_F(FileLocations, RefusesADefaultIndexThatServesTwoFiles) {
+    ScratchDir dir;
+    const std::string deep = std::string(60, 'l') + "/" + std::string(59, 'm');
+    const std::string one = "deep-one/" + deep, cut = "deep-cut/" + deep,
+                      twin = "deep-pair/" + deep;
+    for (const std::string& folder : {std::string("pair"), std::string("single"), one, cut, twin})
+        std::filesystem::create_directories(dir.path(folder));
+    dir.write("pair/cat.txt", "x");
+    dir.write("pair/CAT.TXT", "x");
+    dir.write("single/Cat.txt", "x");
+    dir.write(one + "/one.txt", "x");
+    dir.write(one + "/two.txt", "x");
+    dir.write(cut + "/catalogue-a.txt", "x");
+    dir.write(cut + "/catalogue-b.txt", "x");
+    dir.write(twin + "/cat.txt", "x");
+    dir.write(twin + "/CAT.TXT", "x");
+    const std::string p = dir.path() + "/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string pelndx;  // empty: unset
+        bool usable;
+        std::string index;  // the index file's host path when usable
+    } cases[] = {
+        {"CaseVariants", {p + "pair/cat.txt"}, "", false, ""},
+        {"CaseVariantsTheOther", {p + "pair/CAT.TXT"}, "", false, ""},
+        {"CaseVariantsInAThirdCase", {p + "pair/Cat.Txt"}, "", false, ""},
+        {"CaseVariantsIndexArgument",
+         {p + "pair/cat.txt", p + "pair/lower.x"},
+         "",
+         true,
+         p + "pair/lower.x"},
+        {"CaseVariantsPelndx", {p + "pair/CAT.TXT"}, p + "pair/upper.x", true, p + "pair/upper.x"},
+        // The one file, named in another case than on disk.
+        {"OneFileOnly", {p + "single/CAT.TXT"}, "", true, p + "single/CAT.X"},
+        {"DeepFolder", {p + one + "/two.txt"}, "", true, p + one + "/TWO.X"},
+        {"DeepFolderSameCut", {p + cut + "/catalogue-a.txt"}, "", false, ""},
+        {"DeepFolderCaseVariants", {p + twin + "/CAT.TXT"}, "", false, ""},
+        {"DeepFolderIndexArgument",
+         {p + cut + "/catalogue-b.txt", p + cut + "/b.x"},
+         "",
+         true,
+         p + cut + "/b.x"},
+    };
+    for (const Case& c : cases) {
+        unsetManaged();
+        if (!c.pelndx.empty()) setenv("PELNDX", c.pelndx.c_str(), 1);
+        std::vector<const char*> argv{"peldra"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        resolveFileLocations(static_cast<int>(argv.size()), argv.data());
+        int code = -1;
+        FileErrorKind kind = DataRead;
+        EXPECT_EQ(locationsUsable(&code, &kind), c.usable) << c.name;
+        // The script modes, which leave the configuration file out, alike.
+        int scriptCode = -1;
+        EXPECT_EQ(namesUnambiguous(&scriptCode, &kind, false), c.usable) << c.name;
+        if (c.usable) {
+            char host[platform::hostPathCapacity];
+            platform::hostPath(indexFilePath, host, sizeof host);
+            EXPECT_EQ(host, c.index) << c.name;
+        } else {
+            EXPECT_EQ(code, status::ambiguousName) << c.name;
+            EXPECT_EQ(scriptCode, status::ambiguousName) << c.name;
+            EXPECT_EQ(kind, IndexRead) << c.name;
         }
     }
     platform::forgetHostPaths();
