@@ -16,6 +16,10 @@ if is test; then
 fi
 if [ "$mode" = ci ]; then
   command -v clang-format >/dev/null || need+=(clang-format)
+  # On Debian: the package's dependencies from dpkg-shlibdeps.
+  if command -v dpkg-deb >/dev/null; then
+    command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  fi
 fi
 if is bench; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
