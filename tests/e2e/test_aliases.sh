@@ -111,6 +111,26 @@ grep -qF "Index file is the data file" err || fail "standard error: $(cat err)"
 same cat.txt cat.orig
 ok "a link made at the question is refused"
 
+step "the log linked to the catalogue while the append question waits"
+rm -f CAT.X
+echo "an older log" >picks.log
+run_peldra cat.txt
+expect "Count: 2"
+keys Enter
+expect "SOLITR.ZIP"
+keys F7
+expect "Output log file name:"
+type_text picks.log
+keys Enter
+expect "Append to existing log file (N/Y)?"
+ln -f cat.txt picks.log
+keys y
+expect "Log file must not be the data, index or configuration file"
+keys F10
+expect_exit 0
+same cat.txt cat.orig
+ok "a log linked at the question is refused"
+
 # Files at the index's place that only look like an unfinished index.
 step "files that are no index of ours, named to a script"
 head -c 16 /dev/zero >important.bin
