@@ -53,9 +53,11 @@ const char* const usage =
     "1 after a data, index or configuration file error (reported on standard\n"
     "error), 2 for a usage error or a terminal that cannot be used.\n";
 
-// An option this program does not know: one line naming it, status 2.
-int usageError(const char* argument) {
-    char line[512] = "peldra: unknown option '";
+// An option this program does not know, or an argument beyond the files
+// it takes: one line naming it, status 2.
+int usageError(const char* argument, const char* what = "unknown option") {
+    char line[512];
+    std::snprintf(line, sizeof line, "peldra: %s '", what);
     appendVisible(line, sizeof line, argument);
     std::fprintf(stderr, "%s'; see peldra --help\n", line);
     return exitUsage;
@@ -64,9 +66,11 @@ int usageError(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The positional arguments, in order, after the program's name.
+    // The positional arguments, in order, after the program's name; the
+    // first one beyond the three files.
     const char* positional[4] = {argv[0]};
     int count = 1;
+    const char* extra = nullptr;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -85,9 +89,14 @@ int main(int argc, char** argv) {
         } else if (options && argument[0] == '-' && argument[1] != 0) {
             return usageError(argument);
         } else if (count < 4) {
-            positional[count++] = argument;  // further arguments are ignored
+            positional[count++] = argument;
+        } else if (!extra) {
+            extra = argument;
         }
     }
+    // The script modes take two files: the data and the index file.
+    if (scriptRequested() && count == 4) extra = positional[3];
+    if (extra) return usageError(extra, "extra argument");
     if (scriptRequested()) return runScript(count, positional);
     return runMainSequence(count, positional);
 }

@@ -15,7 +15,7 @@
 #include "screen/windows.h"
 #include "ui/log.h"
 
-bool indexFileIncomplete = false;
+std::atomic<bool> indexFileIncomplete{false};
 bool screenless = false;
 int scriptErrorStatus = exitFailure;
 
@@ -47,6 +47,34 @@ bool sameIgnoringCase(const char* a, const char* b) {
         if (x != y) return false;
         if (x == 0) return true;
     }
+}
+
+// The length of the well-formed UTF-8 sequence that starts at p (2 to 4
+// bytes: no overlong form, no surrogate, nothing past U+10FFFF), else 0.
+// Reads no further than a byte that does not continue it, so never past
+// the terminating zero.
+size_t utf8Length(const unsigned char* p) {
+    unsigned char lead = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (p[1] < low || p[1] > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+    return length;
 }
 
 void append(const char* text) {
@@ -96,13 +124,28 @@ void composeReport(int code, FileErrorKind kind) {
 
 void appendVisible(char* buffer, size_t capacity, const char* text) {
     size_t at = std::strlen(buffer);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        char piece[5] = {static_cast<char>(*p), 0};
-        if (*p < 0x20 || *p == 0x7F) std::snprintf(piece, sizeof piece, "\\x%02x", *p);
-        size_t length = std::strlen(piece);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        size_t bytes = 1;
+        bool control = *p < 0x20 || *p == 0x7F;
+        if (*p >= 0x80) {
+            bytes = utf8Length(p);
+            // U+0080-U+009F: C2 80 to C2 9F.
+            control = bytes == 0 ? *p < 0xA0 : bytes == 2 && p[0] == 0xC2 && p[1] < 0xA0;
+            if (bytes == 0) bytes = 1;
+        }
+        char piece[4 * 4 + 1];
+        size_t length = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            if (control)
+                length += static_cast<size_t>(std::snprintf(piece + length, 5, "\\x%02x", p[i]));
+            else
+                piece[length++] = static_cast<char>(p[i]);
+        }
         if (at + length + 1 > capacity) break;
-        std::memcpy(buffer + at, piece, length + 1);
+        std::memcpy(buffer + at, piece, length);
         at += length;
+        buffer[at] = 0;
+        p += bytes;
     }
 }
 

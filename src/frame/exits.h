@@ -4,6 +4,7 @@
 // through it, and the main sequence drives them.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Exit statuses.
@@ -15,8 +16,9 @@ constexpr int exitUsage = 2;    // a usage error (and, from the terminal, an unu
 enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2, ConfigRead = 3 };
 
 // True while a newly created index file is not complete: a termination then
-// deletes it. Written by the index file code.
-extern bool indexFileIncomplete;
+// deletes it. Written by the index file code; read by the script modes'
+// signal handler too.
+extern std::atomic<bool> indexFileIncomplete;
 
 // True in the script modes (frame/scripts.h): the start-up shows nothing and
 // asks nothing, and a start-up file error is printed on standard error and
@@ -46,5 +48,8 @@ void forgetFileError();
 
 // Appends text to the zero-terminated buffer (capacity bytes in all) with
 // every control byte written as \xHH, so that no path or argument can drive
-// the terminal; what does not fit is cut.
+// the terminal: the C0 bytes and DEL, the C1 bytes 0x80-0x9F that are not
+// part of a well-formed UTF-8 sequence, and the UTF-8 forms of U+0080-U+009F.
+// Other UTF-8 sequences stay as they are. What does not fit is cut (never
+// inside a sequence).
 void appendVisible(char* buffer, size_t capacity, const char* text);

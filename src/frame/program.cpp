@@ -7,6 +7,7 @@
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "files/textstream.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "platform/platform.h"
@@ -32,6 +33,15 @@ const char* rescueFileBeside(const char* logPath) {
     return path;
 }
 
+// The line before the rescued text on standard error, naming the log.
+const char* rescueHeading(const char* logPath) {
+    static char heading[sizeof "peldra: Log entries that could not be written to :" +
+                        4 * pathCapacity] = "peldra: Log entries that could not be written to ";
+    appendVisible(heading, sizeof heading - 1, logPath);
+    std::strcat(heading, ":");
+    return heading;
+}
+
 // SIGTERM, SIGHUP or a lost terminal: end like F10, and never leave an
 // index file behind that the interrupted build had not finished. A log
 // whose text cannot be written out is not dropped: the text goes to
@@ -41,7 +51,8 @@ void endOnSignal() {
     if (indexFileIncomplete) deleteFile(indexFilePath);
     closeLog();
     if (logStream) {
-        platform::setExitRescue(logStream->buffer, logStream->end, rescueFileBeside(logFileName));
+        platform::setExitRescue(rescueHeading(logFileName), logStream->buffer, logStream->end,
+                                rescueFileBeside(logFileName));
         tidyExitScreen();
         platform::exitProcess(exitFailure);
     }

@@ -1,5 +1,6 @@
 #include "frame/scripts.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,24 +60,55 @@ bool isOption(const char* argument, const char* name) {
 // M-^[ for byte 155), so that no catalogue drives the terminal.
 bool visibleControls = false;
 
+void putByte(std::FILE* out, unsigned char c) {
+    if (!visibleControls) {
+        std::fputc(c, out);
+        return;
+    }
+    if (c >= 0x80 && c < 0xA0) {
+        std::fputs("M-", out);
+        c = static_cast<unsigned char>(c - 0x80);
+    }
+    if (c < 32 || c == 127) {
+        std::fputc('^', out);
+        std::fputc(c == 127 ? '?' : c + 64, out);
+    } else {
+        std::fputc(c, out);
+    }
+}
+
 void putText(std::FILE* out, const char* text) {
     if (!visibleControls) {
         std::fputs(text, out);
         return;
     }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        putByte(out, *p);
+}
+
+// A field of a tab-separated line: a TAB in it is written as \t and a CR as
+// \r, so that it stays one field of one line.
+void putField(std::FILE* out, const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        unsigned char c = *p;
-        if (c >= 0x80 && c < 0xA0) {
-            std::fputs("M-", out);
-            c = static_cast<unsigned char>(c - 0x80);
-        }
-        if (c < 32 || c == 127) {
-            std::fputc('^', out);
-            std::fputc(c == 127 ? '?' : c + 64, out);
-        } else {
-            std::fputc(c, out);
-        }
+        if (*p == '\t')
+            std::fputs("\\t", out);
+        else if (*p == '\r')
+            std::fputs("\\r", out);
+        else
+            putByte(out, *p);
     }
+}
+
+// The error of the first write to the output that failed (0: none yet), as
+// the write left it: a reader that went away (EPIPE) ends the mode quietly.
+int outputError = 0;
+
+// Whether a write to the output has failed; the mode then stops, so that a
+// closed pipe ends it at once.
+bool outputFailed(std::FILE* out) {
+    if (!std::ferror(out)) return false;
+    if (outputError == 0) outputError = errno != 0 ? errno : -1;
+    return true;
 }
 
 // A failure after the start-up: reported as the start-up reports a data
@@ -91,10 +123,10 @@ int failed(int16_t code) {
 
 // One line per directory of the directory view: name, newest, count.
 void listDirectories(std::FILE* out, DirNode* first) {
-    for (DirNode* d = first; d; d = nextDir(d)) {
-        putText(out, d->record.name);
+    for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
+        putField(out, d->record.name);
         std::fputc('\t', out);
-        putText(out, d->record.newest);
+        putField(out, d->record.newest);
         std::fprintf(out, "\t%d\n", d->record.count);
     }
 }
@@ -106,7 +138,7 @@ int findFiles(std::FILE* out, DirNode* first) {
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
     startDirectoryScan();
-    for (DirNode* d = first; d; d = nextDir(d)) {
+    for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
         if (statusCode != 0) return failed(statusCode);
@@ -120,6 +152,7 @@ int findFiles(std::FILE* out, DirNode* first) {
         }
         freeFileChain(&chain);
     }
+    if (outputError != 0) return scriptErrorStatus;
     int16_t ending = searchEndedWithoutMatch();
     if (ending != status::searchNotFound) return failed(ending);
     return matched ? 0 : 1;
@@ -191,12 +224,14 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     }
     screenless = true;
     scriptErrorStatus = mode == Mode::Find ? findErrorStatus : exitFailure;
+    outputError = 0;
     installCriticalErrorHandler();
     resolveFileLocations(argc, argv);
     // As at start-up; the configuration file is not read here.
     int code = 0;
     FileErrorKind kind = DataRead;
     if (!namesUnambiguous(&code, &kind, false)) refuseAtStart(code, kind);
+    platform::installScriptSignals(indexFilePath, &indexFileIncomplete);
     loadDirectoryIndex();
     std::memcpy(selectionDate, selectText.c_str(), selectText.size() + 1);
     long count = 0;
@@ -209,8 +244,12 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         copyLower(searchString, findText.c_str());
         result = findFiles(out, first);
     }
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fputs("peldra: Error writing standard output\n", stderr);
+    if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : -1;
+    if (std::ferror(out) && outputError == 0) outputError = -1;
+    if (outputError != 0) {
+        // A closed pipe is the reader's doing: no message, as when a signal
+        // would have ended the mode, but the status of an incomplete output.
+        if (outputError != EPIPE) std::fputs("peldra: Error writing standard output\n", stderr);
         return scriptErrorStatus;
     }
     return result;

@@ -17,7 +17,9 @@ bool scriptRequested();
 // Runs the requested mode on the files that the arguments (as for the
 // interactive program) name. The exit status: --list 0, or 1 for a data or
 // index file error; --find 0 when a line matched, 1 when none did, 2 for
-// every error (as grep); 2 for a usage error in both.
+// every error (as grep); 2 for a usage error in both. An output that cannot
+// be written is an error; a closed pipe (EPIPE) ends the mode at once with
+// the error status and no message.
 int runScript(int argc, const char* const* argv, std::FILE* out = stdout);
 // Forgets the options taken (for the tests).
 void resetScriptOptions();

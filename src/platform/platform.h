@@ -6,6 +6,7 @@
 // (ncursesw) and a headless one for tests (see headless.h).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -153,11 +154,17 @@ void setTerminateHandler(void (*handler)());
 // Text to print on standard error once the terminal has been restored at exit.
 void setExitReport(const char* text);
 // Text that could not be written where it belonged (a log at a terminating
-// signal): written on standard error (carriage returns dropped) once the
-// terminal has been restored; when standard error cannot take it all (the
-// terminal is gone), appended as it stands to the file at rescuePath (a DOS
-// path; none when null or empty).
-void setExitRescue(const char* text, size_t length, const char* rescuePath);
+// signal): written on standard error after the heading line (carriage
+// returns dropped) once the terminal has been restored; when standard error
+// cannot take it all (the terminal is gone), the text alone is appended as
+// it stands to the file at rescuePath (a DOS path; none when null or empty).
+void setExitRescue(const char* heading, const char* text, size_t length, const char* rescuePath);
+// The script modes' signals, from the table the display's start sets:
+// SIGPIPE and SIGXFSZ ignored, so that the write reports the error; SIGTERM,
+// SIGHUP, SIGINT and SIGQUIT (unless ignored when the program started) end
+// the process as they would have, first deleting the file at partialPath
+// (a DOS path) while *incomplete holds. Nothing else of the terminal's.
+void installScriptSignals(const char* partialPath, const std::atomic<bool>* incomplete);
 // Ends the process with the code; the exit list restores the terminal.
 [[noreturn]] void exitProcess(int code);
 // Reads the environment (null when unset).

@@ -2,7 +2,9 @@
 # The script modes need no terminal: run with no controlling terminal
 # (setsid), standard input from /dev/null and the output in files, they
 # build the index silently, print the same as in a terminal, send no
-# terminal sequence anywhere, and end with grep's exit statuses.
+# terminal sequence anywhere, and end with grep's exit statuses; a file size
+# limit is the index write's error, a closed pipe ends them quietly, and an
+# extra argument is a usage error.
 set -u
 . "$(dirname "$0")/lib.sh" test_scripts "$@"
 
@@ -69,3 +71,47 @@ check 1 --list missing.txt
 check 2 --find
 check 2 --select 92 sample.txt
 ok "exit statuses: 0 a match, 1 none, 2 an error for --find; 1 a file error for --list"
+
+step "extra arguments"
+# ARGUMENTS:THE FIRST EXTRA ONE
+for entry in "a b c d:d" "--list a b c:c" "--find x a b c:c" "--list a b c d:c" "-- a b c d e:d"; do
+    args="${entry%:*}" extra="${entry##*:}"
+    # shellcheck disable=SC2086  # the words are the arguments
+    check 2 $args
+    [ "$(cat err)" = "peldra: extra argument '$extra'; see peldra --help" ] ||
+        fail "$args: standard error holds '$(cat err)'"
+done
+ok "extra arguments: a usage error naming the first one, in every mode"
+
+# 60000 directories: an index of 2.2 MB and more than a pipe holds of
+# output, in either mode.
+awk 'BEGIN { for (i = 0; i < 60000; i++)
+    printf "\"DIRS/\",\"D%05d\",\"F%05d.ZIP\",,1,A,930101,\"x\"\r\n", i, i }' >big.txt
+
+step "a file size limit during the index build"
+for mode in --list "--find x"; do
+    expected=1
+    [ "$mode" = "--find x" ] && expected=2
+    # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; the words
+    notty sh -c 'ulimit -f 100; exec "$0" "$@"' "$PELDRA" $mode big.txt >/dev/null 2>err
+    rc=$?
+    [ "$rc" = "$expected" ] || fail "$mode under ulimit -f: exit status $rc, expected $expected ($(cat err))"
+    [ "$(head -n 2 err)" = "$(printf 'peldra: Error writing index file BIG.X\npeldra: Insufficient disk space')" ] ||
+        fail "$mode under ulimit -f: standard error holds '$(cat err)'"
+    [ ! -e BIG.X ] || fail "$mode under ulimit -f left an index of $(stat -c %s BIG.X) bytes"
+done
+ok "ulimit -f: 'Insufficient disk space' as on the screen, no index left, status 1 / 2"
+
+step "a closed output pipe"
+for mode in --list "--find x"; do
+    expected=1 first="DIRS/D00000$(printf '\t')930101$(printf '\t')1"
+    [ "$mode" = "--find x" ] && expected=2 first="DIRS/D00000"
+    # shellcheck disable=SC2086  # the words
+    "$PELDRA" $mode big.txt 2>err </dev/null | head -n 1 >first
+    rc="${PIPESTATUS[0]}"
+    [ "$rc" = "$expected" ] || fail "$mode | head -1: exit status $rc, expected $expected ($(cat err))"
+    [ ! -s err ] || fail "$mode | head -1: standard error holds '$(cat err)'"
+    [ "$(cat first)" = "$first" ] || fail "$mode | head -1 printed '$(cat first)'"
+done
+[ -s BIG.X ] || fail "no index was built"
+ok "a closed pipe ends --list and --find quietly, status 1 / 2"

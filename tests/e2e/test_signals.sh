@@ -6,6 +6,8 @@
 # written, putting its text on standard error or in the rescue file, exit 1;
 # SIGINT never ends it; a file size limit is the write error it should be; a
 # kill -9 during the index build never leaves an index taken for a good one.
+# The script modes: SIGTERM, SIGHUP and SIGINT during their build end them as
+# before and leave no index.
 set -u
 . "$(dirname "$0")/lib.sh" test_signals "$@"
 
@@ -210,11 +212,14 @@ write_entries 12
 kill -TERM "$(program_pid)"
 expect_exit 1
 expect_stty_restored
-{ tr -d '\r' <"$WORK/LOG.TXT"; cat "$WORK/err"; } >"$WORK/log.got"
+heading="$(head -n 1 "$WORK/err")"
+[ "$heading" = "peldra: Log entries that could not be written to LOG.TXT:" ] ||
+    fail "standard error does not begin by naming the log: '$heading'"
+{ tr -d '\r' <"$WORK/LOG.TXT"; tail -n +2 "$WORK/err"; } >"$WORK/log.got"
 cmp -s "$WORK/log.got" "$WORK/log.expected" ||
     fail "the log and standard error do not hold every entry: $(diff "$WORK/log.expected" "$WORK/log.got" | head)"
 [ ! -e "$WORK/PELDRA.RES" ] || fail "a rescue file was written although standard error took the text"
-ok "SIGTERM with an unwritable log: the rest on standard error, exit 1"
+ok "SIGTERM with an unwritable log: '$heading' and the rest on standard error, exit 1"
 
 step "terminal gone with a log that cannot be written"
 rm -f "$WORK/LOG.TXT" "$WORK/PELDRA.RES"
@@ -246,6 +251,34 @@ keys F10
 expect_exit 0
 expect_stty_restored
 ok "Ctrl-C and SIGINT do not end the program; it still answers keys"
+
+step "SIGTERM, SIGHUP and SIGINT during a script's index build"
+data="$WORK/huge.txt"
+for entry in "--list:TERM:143" "--list:HUP:129" "--list:INT:130" "--find:TERM:143"; do
+    mode="${entry%%:*}" rest="${entry#*:}"
+    sig="${rest%%:*}" want="${rest##*:}"
+    args="$mode"
+    [ "$mode" = --find ] && args="--find generated"
+    rm -f "$WORK/HUGE.X"
+    # A job of its own (set -m): a background job would start with SIGINT ignored.
+    set -m
+    # shellcheck disable=SC2086  # the words
+    "$PELDRA" $args "$data" </dev/null >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    set +m
+    poll 20 test -e "$WORK/HUGE.X" || fail "$mode: no index file was created"
+    # Stopped while the index is still empty: the build has not finished.
+    kill -STOP "$pid"
+    [ "$(stat -c %s "$WORK/HUGE.X")" = 0 ] || fail "$mode: the build was over before SIG$sig"
+    kill -"$sig" "$pid"
+    kill -CONT "$pid"
+    wait "$pid"
+    rc=$?
+    [ "$rc" = "$want" ] || fail "$mode, SIG$sig during the build: exit status $rc, expected $want"
+    [ ! -e "$WORK/HUGE.X" ] || fail "$mode, SIG$sig during the build left an index"
+    [ ! -s "$WORK/out" ] && [ ! -s "$WORK/err" ] || fail "$mode, SIG$sig: output '$(cat "$WORK/out" "$WORK/err")'"
+done
+ok "a script's build ended by SIGTERM, SIGHUP or SIGINT: no index left, the signal's status"
 
 step "kill -9 during the index build"
 start_at "index build"

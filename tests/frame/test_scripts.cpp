@@ -3,7 +3,9 @@
 // the directory list; the index is reused or built as at start-up; the exit
 // statuses; and nothing is shown on the screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/exits.h"
 #include "frame/scripts.h"
 #include "ui/scenario.h"
 
@@ -60,14 +63,16 @@ protected:
         Scenario::TearDown();
     }
 
-    // The program as started with these options and the data and index file.
-    ScriptRun script(const std::vector<std::string>& options, bool withFiles = true) {
+    // The program as started with these options and the data and index
+    // file; the output into a file read back, or into the stream given.
+    ScriptRun script(const std::vector<std::string>& options, bool withFiles = true,
+                     std::FILE* into = nullptr) {
         release();
         resetScriptOptions();
         std::vector<const char*> argv{"peldra"};
         for (const std::string& o : options) argv.push_back(o.c_str());
         std::vector<const char*> positional{"peldra"};
-        std::FILE* out = std::tmpfile();
+        std::FILE* out = into ? into : std::tmpfile();
         testing::internal::CaptureStderr();
         int status = scenario::outcomeOf([&] {
             int argc = static_cast<int>(argv.size());
@@ -87,7 +92,7 @@ protected:
         ScriptRun result{status, "", testing::internal::GetCapturedStderr()};
         std::rewind(out);
         char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        for (size_t n; !into && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
             result.out.append(buffer, n);
         std::fclose(out);
         screenless = false;
@@ -183,6 +188,93 @@ TEST_F(Scripts, ListGivesTheDirectoryList) {
     EXPECT_EQ(script({"--list", "--select", "92"}).out, "ALPHA\t950101\t2\nALPHA\t920101\t1\n");
     EXPECT_EQ(script({"--select=99", "--list"}).out, "");
     EXPECT_EQ(script({"--list", "--select=99"}).status, 0);
+}
+
+// The list's fields are separated by tabs: a TAB inside a field (a name or
+// a date) is written as \t, a CR (which only an index file can bring) as \r.
+TEST_F(Scripts, ListFieldsKeepTabsAndCarriageReturnsVisible) {
+    writeCatalogue(line("TAB\tDIR", "A.ZIP", "1", "B", "93\t0101", "a") +
+                   line("CROSS", "B.ZIP", "1", "B", "950101", "b"));
+    EXPECT_EQ(script({"--list"}).out, "TAB\\tDIR\t93\\t010\t1\nCROSS\t950101\t1\n");
+    std::string bytes = dir.read("CAT.X");
+    size_t at = bytes.find("CROSS");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = '\r';
+    dir.write("CAT.X", bytes);
+    EXPECT_EQ(script({"--list"}).out, "TAB\\tDIR\t93\\t010\t1\nCR\\rSS\t950101\t1\n");
+}
+
+// A write to the output that fails is an error; a reader that went away (a
+// closed pipe, with SIGPIPE ignored as the script modes have it) ends the
+// mode without a word, with the status of an error.
+TEST_F(Scripts, AFailedOrClosedOutput) {
+    writeCatalogue(line("ALPHA", "A.ZIP", "1", "B", "930101", "Readme"));
+    auto closedPipe = [] {
+        int ends[2];
+        if (pipe(ends) != 0) return static_cast<std::FILE*>(nullptr);
+        close(ends[0]);
+        return fdopen(ends[1], "w");
+    };
+    auto full = [] { return std::fopen("/dev/full", "w"); };
+    struct Case {
+        const char* name;
+        std::FILE* (*open)();
+        const char* error;
+    } cases[] = {
+        {"ClosedPipe", closedPipe, ""},
+        {"FullDevice", full, "peldra: Error writing standard output\n"},
+    };
+    auto* saved = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        for (bool find : {false, true}) {
+            std::FILE* out = c.open();
+            ASSERT_NE(out, nullptr) << c.name;
+            ScriptRun r =
+                find ? script({"--find", "readme"}, true, out) : script({"--list"}, true, out);
+            EXPECT_EQ(r.status, find ? 2 : 1) << c.name << find;
+            EXPECT_EQ(r.err, c.error) << c.name << find;
+        }
+    }
+    std::signal(SIGPIPE, saved);
+}
+
+// Paths and arguments in the reports: control bytes as \xHH, the C1 bytes
+// too unless they belong to a well-formed UTF-8 sequence other than the
+// forms of U+0080-U+009F; what does not fit is cut before a whole piece.
+TEST(VisibleText, ControlBytesAreEscaped) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* visible;
+        size_t capacity;
+    } cases[] = {
+        {"Plain", "dir/file.txt", "dir/file.txt", 64},
+        {"C0AndDel", "a\x1b[31m\x7f\t", "a\\x1b[31m\\x7f\\x09", 64},
+        {"LoneC1",
+         "a\x9b"
+         "b\x85",
+         "a\\x9bb\\x85", 64},
+        {"Utf8Accent", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt", 64},
+        {"Utf8WithC1Continuations", "\xe2\x80\x99s \xf0\x9f\x98\x80",
+         "\xe2\x80\x99s \xf0\x9f\x98\x80", 64},
+        {"Utf8FormOfC1",
+         "\xc2\x9b"
+         "1m \xc2\xa0",
+         "\\xc2\\x9b1m \xc2\xa0", 64},
+        {"TruncatedSequence", "\xe2\x80", "\xe2\\x80", 64},
+        {"Overlong", "\xc0\x80\xe0\x80\x80", "\xc0\\x80\xe0\\x80\\x80", 64},
+        {"Surrogate", "\xed\xa0\x80", "\xed\xa0\\x80", 64},
+        {"BeyondU10FFFF", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80", 64},
+        {"Latin1", "\xe9t\xe9", "\xe9t\xe9", 64},
+        {"CutBeforeASequence", "a\xc3\xa9", "a", 3},
+        {"CutBeforeAnEscape", "ab\x1b", "ab", 6},
+        {"SequenceThatFits", "a\xc3\xa9", "a\xc3\xa9", 4},
+    };
+    for (const Case& c : cases) {
+        char buffer[64] = "";
+        appendVisible(buffer, c.capacity, c.text);
+        EXPECT_STREQ(buffer, c.visible) << c.name;
+    }
 }
 
 TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {

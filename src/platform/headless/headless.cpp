@@ -67,10 +67,12 @@ void setExitReport(const char* text) {
     report = text ? text : "";
 }
 
-void setExitRescue(const char* text, size_t length, const char* path) {
+void setExitRescue(const char*, const char* text, size_t length, const char* path) {
     rescue.assign(text ? text : "", text ? length : 0);
     rescuePath = path ? path : "";
 }
+
+void installScriptSignals(const char*, const std::atomic<bool>*) {}
 
 void exitProcess(int code) {
     throw headless::ProgramExit{code};

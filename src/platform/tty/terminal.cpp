@@ -73,9 +73,10 @@ volatile sig_atomic_t displayActive = 0;    // ncurses owns the terminal
 void (*terminateHandler)() = nullptr;
 bool terminating = false;  // the terminate handler is running
 bool exitListRegistered = false;
-bool exitListRan = false;  // the terminal is not taken again after it
-char exitReport[16384];    // fixed: reporting needs no memory when memory has run out
-std::string rescueText;    // for standard error, else for the rescue file
+bool exitListRan = false;   // the terminal is not taken again after it
+char exitReport[16384];     // fixed: reporting needs no memory when memory has run out
+std::string rescueHeading;  // for standard error only
+std::string rescueText;     // for standard error, else for the rescue file
 std::string rescuePath;
 bool breakInstalled = false;
 struct sigaction savedInterrupt, savedQuit;
@@ -340,6 +341,39 @@ void installSignals() {
         installSignal(signal, SignalUse::Fatal);
 }
 
+// The script modes have no terminal to restore and no key wait: of the
+// table only the dispositions apply. Ignore stays; a signal that ends the
+// program like F10 (and Ctrl-C, Ctrl-\, no keys there) ends the process as
+// it would have, first deleting the file being written while it is not
+// complete; the rest keep their default actions.
+char partialFilePath[hostPathCapacity];
+const std::atomic<bool>* partialFileIncomplete = nullptr;
+
+void onScriptEndSignal(int signal) {
+    if (partialFileIncomplete && partialFileIncomplete->load() && partialFilePath[0])
+        unlink(partialFilePath);
+    raise(signal);  // the default action, once the handler returns (SA_RESETHAND)
+}
+
+void installScriptSignal(int signal, SignalUse use) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    switch (use) {
+        case SignalUse::Ignore:
+            action.sa_handler = SIG_IGN;
+            break;
+        case SignalUse::EndLikeF10:
+        case SignalUse::Break:
+            if (ignoredAtStart(signal)) return;
+            action.sa_handler = onScriptEndSignal;
+            action.sa_flags = SA_RESETHAND;
+            break;
+        default:
+            return;
+    }
+    sigaction(signal, &action, nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The exit list.
 
@@ -353,11 +387,12 @@ void endDisplay() {
     screen = nullptr;
 }
 
-// The text of a log that could not be written: on standard error, or where
-// that cannot take it (the terminal is gone), appended to the rescue file.
+// The text of a log that could not be written: on standard error after a
+// line saying what it is, or where that cannot take it (the terminal is
+// gone), appended to the rescue file.
 void writeRescue() {
     if (rescueText.empty()) return;
-    std::string text;
+    std::string text = rescueHeading.empty() ? "" : rescueHeading + "\n";
     for (char c : rescueText)
         if (c != '\r') text.push_back(c);
     const char* data = text.data();
@@ -1094,10 +1129,17 @@ void setExitReport(const char* text) {
     std::snprintf(exitReport, sizeof exitReport, "%s", text ? text : "");
 }
 
-void setExitRescue(const char* text, size_t length, const char* path) {
+void setExitRescue(const char* heading, const char* text, size_t length, const char* path) {
     registerExitList();
+    rescueHeading = heading ? heading : "";
     rescueText.assign(text ? text : "", text ? length : 0);
     rescuePath = path ? path : "";
+}
+
+void installScriptSignals(const char* partialPath, const std::atomic<bool>* incomplete) {
+    hostPath(partialPath, partialFilePath, sizeof partialFilePath);
+    partialFileIncomplete = incomplete;
+    for (const SignalRule& rule : signalTable) installScriptSignal(rule.signal, rule.use);
 }
 
 void exitProcess(int code) {
