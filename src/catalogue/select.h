@@ -18,3 +18,10 @@ void selectInDirectoryList();
 // F2 on the file list: the directory list follows, with the shown directory
 // kept highlighted.
 void selectInFileList();
+
+// A date given on the command line, in the form F2 compares: 0 to 6
+// digits YYMMDD (or its start), with a real month and day where they are
+// given (a year 00-99; February 29 in a year divisible by four), or the
+// ISO forms YYYY-MM-DD and YYYY-MM (1993-01-01 is 930101). The form F2
+// compares goes to out (7 bytes); false for anything else.
+bool commandLineDate(const char* text, char* out);

@@ -9,6 +9,7 @@
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
+#include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "frame/exits.h"
 #include "frame/locations.h"
@@ -181,10 +182,15 @@ int takeScriptOption(int argc, const char* const* argv, int* at) {
     if (isOption(argument, "--select")) {
         const char* date = valueOf("--select", argc, argv, at);
         if (!date) return usage("%s needs a date (YYMMDD, or its start)", "--select");
-        if (std::strlen(date) >= sizeof selectionDate)
-            return usage("%s: the date is longer than 6 characters", "--select");
+        char form[sizeof selectionDate];
+        if (!commandLineDate(date, form)) {
+            char shown[256] = "";
+            appendVisible(shown, sizeof shown, date);
+            return usage("--select: '%s' is no date (YYMMDD or its start, YYYY-MM-DD, YYYY-MM)",
+                         shown);
+        }
         selectGiven = true;
-        selectText = date;
+        selectText = form;
         return 1;
     }
     if (isOption(argument, "--charset")) {

@@ -9,6 +9,7 @@
 
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
+#include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "frame/status.h"
 #include "listview/listview.h"
@@ -285,3 +286,45 @@ TEST_F(SelectCommand, OnTheFileListTheShownDirectoryStaysHighlighted) {
 }
 
 }  // namespace
+
+TEST(CommandLineDate, TakesTheFormsF2ComparesAndTheIsoForms) {
+    struct Case {
+        const char* text;
+        const char* form;  // null: refused
+    } cases[] = {
+        {"", ""},
+        {"9", "9"},
+        {"92", "92"},
+        {"921", "921"},
+        {"9212", "9212"},
+        {"92123", "92123"},
+        {"921231", "921231"},
+        {"960229", "960229"},
+        {"000229", "000229"},
+        {"1993-01-01", "930101"},
+        {"2024-02", "2402"},
+        {"2024-02-29", "240229"},
+        {"922", nullptr},
+        {"9213", nullptr},
+        {"9200", nullptr},
+        {"92124", nullptr},
+        {"921232", nullptr},
+        {"930229", nullptr},
+        {"920431", nullptr},
+        {"921200", nullptr},
+        {"9301011", nullptr},
+        {"abc", nullptr},
+        {"93-01", nullptr},
+        {"1993-1-1", nullptr},
+        {"1993-13-01", nullptr},
+        {"1993/01/01", nullptr},
+        {" 93", nullptr},
+    };
+    for (const Case& c : cases) {
+        char form[7] = "x";
+        EXPECT_EQ(commandLineDate(c.text, form), c.form != nullptr) << c.text;
+        if (c.form) {
+            EXPECT_STREQ(form, c.form) << c.text;
+        }
+    }
+}

@@ -267,9 +267,13 @@ for entry in "--list:TERM:143" "--list:HUP:129" "--list:INT:130" "--find:TERM:14
     pid=$!
     set +m
     poll 20 test -e "$WORK/HUGE.X" || fail "$mode: no index file was created"
-    # Stopped while the index is still empty: the build has not finished.
+    # Stopped while the index is empty or holds only its header of zeros:
+    # the build has not finished.
     kill -STOP "$pid"
-    [ "$(stat -c %s "$WORK/HUGE.X")" = 0 ] || fail "$mode: the build was over before SIG$sig"
+    case "$(stat -c %s "$WORK/HUGE.X")" in
+        0 | 16) ;;
+        *) fail "$mode: the build was over before SIG$sig" ;;
+    esac
     kill -"$sig" "$pid"
     kill -CONT "$pid"
     wait "$pid"
