@@ -139,6 +139,26 @@ const TextBlock colorHelp =
     "\t\t\texecute the \"save to disk\" option.\0"
     "\x01";
 
+// F3 within help: Go to directory, and the keys and the mouse that the list
+// screens' own summaries do not name.
+const TextBlock keysHelp =
+    "F3-Go to\tThe Go to directory command highlights the next directory\0"
+    "\t\t\twhose name contains a specified string; at the file list,\0"
+    "\t\t\tit displays that directory's files.\0"
+    "\0"
+    "ALT-1..9, 0\tSame as F1 to F9, and F10.\0"
+    "ALT-PGUP\tSame as ^PGUP; so is ALT-P.\0"
+    "ALT-PGDN\tSame as ^PGDN; so is ALT-N.\0"
+    "ALT-B ALT-F\tSame as ^LEFT and ^RIGHT (the background colors).\0"
+    "^L  \t\tDraw the screen again.\0"
+    "DEL \t\tDelete the character at the cursor in a prompt.\0"
+    "^Z  \t\tSuspend the program; the shell's fg command resumes it.\0"
+    "\0"
+    "MOUSE\t\tThe wheel scrolls the list three rows at a time.  A click\0"
+    "\t\t\thighlights a row; a click on the highlighted directory\0"
+    "\t\t\tdisplays its files.  Set PELDRA=NOMOUSE to turn it off.\0"
+    "\x01";
+
 const char* const copyrightNotice = "Copyright (C) 2026 the peldra authors";
 
 // ---------------------------------------------------------------------------
@@ -177,13 +197,13 @@ void showHelpFrame(int legendColumn) {
 }
 
 // The topic keys of the commands and their texts; F1 shows the calling
-// screen's own text.
+// screen's own text. F3's topic also covers the other keys and the mouse.
 struct Topic {
     Key key;
     TextBlock text;
 };
 const Topic commandTopics[] = {
-    {keys::F2, selectHelp}, {keys::F5, findHelp},  {keys::F6, nextHelp},
+    {keys::F2, selectHelp}, {keys::F3, keysHelp},  {keys::F5, findHelp},  {keys::F6, nextHelp},
     {keys::F7, writeHelp},  {keys::F8, closeHelp}, {keys::F9, colorHelp},
 };
 

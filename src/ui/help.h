@@ -1,5 +1,6 @@
 // The help screens: each list screen's own summary and the topics of the
-// commands, switched with their function keys.
+// commands, switched with their function keys (F3's topic also names the
+// alternative keys and the mouse).
 #pragma once
 
 #include "screen/windows.h"
@@ -12,6 +13,7 @@ extern const TextBlock nextHelp;
 extern const TextBlock writeHelp;
 extern const TextBlock closeHelp;
 extern const TextBlock colorHelp;
+extern const TextBlock keysHelp;
 
 // The notice shown after the title on the help screen's status line.
 extern const char* const copyrightNotice;

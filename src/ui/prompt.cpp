@@ -85,6 +85,13 @@ void deleteBeforeCursor(LineEditor& e) {
     --e.length;
 }
 
+void deleteAtCursor(LineEditor& e) {
+    if (e.cursor == e.length) return;
+    std::memmove(e.text + e.cursor, e.text + e.cursor + 1,
+                 static_cast<size_t>(e.length - e.cursor));
+    --e.length;
+}
+
 void emptyField(LineEditor& e) {
     e.text[0] = 0;
     e.length = e.cursor = 0;
@@ -117,6 +124,9 @@ bool editKey(LineEditor& e, Key key, int* accepted) {
     switch (key) {
         case keys::Backspace:
             deleteBeforeCursor(e);
+            return false;
+        case keys::Del:
+            deleteAtCursor(e);
             return false;
         case keys::Enter:
             if (e.position && e.length > 0) rememberEntry(&e.position, e.text);

@@ -144,6 +144,26 @@ run_peldra() {
     start_pane "sh $(printf '%q' "$WORK/run.sh")" ${E2E_SIZE:-80 25}
 }
 
+# start_shell: a new pane (80x25 unless E2E_SIZE="COLUMNS ROWS") running an
+# interactive bash in WORK, with job control, no start-up files and the
+# prompt "$ ", PELDRA exported; the test types its commands into it.
+start_shell() {
+    cat >"$WORK/shell.sh" <<EOF
+cd $(printf '%q' "$WORK") || exit 1
+export PELDRA=$(printf '%q' "$PELDRA") PS1='\$ ' HISTFILE=/dev/null
+exec bash --norc --noprofile -i
+EOF
+    # shellcheck disable=SC2086
+    start_pane "sh $(printf '%q' "$WORK/shell.sh")" ${E2E_SIZE:-80 25}
+    wait_for '$ ' || fail "the interactive shell did not start"
+}
+
+# shell_command TEXT: types TEXT and ENTER at the shell's prompt.
+shell_command() {
+    type_text "$1"
+    keys Enter
+}
+
 exited() { [ -f "$WORK/status" ]; }
 
 # wait_exit [SECONDS]: until the program has ended; fails otherwise.

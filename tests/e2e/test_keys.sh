@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Key decoding in a real terminal: peldra_keyecho runs in tmux, keys are sent
 # with send-keys and the BIOS codes it writes are checked (the Alt
-# alternatives, ESC and a key typed apart, ESC and a key without a chord sent
-# in one write, sequences that give no key), once
+# alternatives, Delete, ESC and a key typed apart, ESC and a key without a
+# chord sent in one write, sequences that give no key), once
 # with tmux's own TERM and once with xterm-256color (whose description names
 # the Ctrl keys itself). The pane's terminal modes must be the same after.
 #
@@ -57,8 +57,8 @@ wait_for() {
 lines_in() { [ -f "$work/codes" ] && [ "$(wc -l <"$work/codes")" -ge "$1" ]; }
 pane_shows() { tmux -L "$socket" capture-pane -p 2>/dev/null | grep -q "$1"; }
 
-keys=(F1 C-NPage C-Left BSpace Escape Enter M-1 M-0 M-b M-f M-PPage M-n)
-expected=(3b00 7600 7300 0008 001b 000d 3b00 4400 7300 7400 8400 7600)
+keys=(F1 C-NPage C-Left BSpace Escape Enter M-1 M-0 M-b M-f M-PPage M-n DC)
+expected=(3b00 7600 7300 0008 001b 000d 3b00 4400 7300 7400 8400 7600 5300)
 
 run_variant() {
     variant="$1"

@@ -40,6 +40,9 @@ std::string describe(const std::vector<keyin::Event>& events) {
             case keyin::EventKind::WheelDown:
                 std::snprintf(item, sizeof item, "wheel-down");
                 break;
+            case keyin::EventKind::Suspend:
+                std::snprintf(item, sizeof item, "suspend");
+                break;
         }
         if (!text.empty()) text += ' ';
         text += item;
@@ -158,6 +161,9 @@ const Case cases[] = {
     {"Ctrl-U, Tab", {{"\x15\t", 0}}, "0015 0009"},
     {"Ctrl-@", {{"\0"sv, 0}}, "0300"},
     {"Ctrl-L repaints", {{"\x0c", 0}}, "repaint"},
+    {"Ctrl-Z suspends, between the keys typed around it", {{"a\032b", 0}}, "0061 suspend 0062"},
+    {"Alt-Ctrl-Z is nothing", {{"\033\x1a", 0}}, ""},
+    {"Delete", {{"\033[3~", 0}}, "5300"},
     {"e acute (UTF-8)", {{"\xc3\xa9", 0}}, "0082"},
     {"a box line (UTF-8)", {{"\xe2\x94\x82", 0}}, "00b3"},
     {"euro sign: no code page 437 byte", {{"\xe2\x82\xac", 0}}, ""},

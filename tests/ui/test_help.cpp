@@ -1,7 +1,9 @@
 // The help screens on the headless backend: the texts' shape, the topic keys
-// and the layout on screens of 25 and 50 rows.
+// and the layout on screens of 25 and 50 rows, and F3's topic reached from
+// both list screens.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/common/video_state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "scenario.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
@@ -92,15 +95,54 @@ TEST(HelpTexts, LineCounts) {
         {"writeHelp", writeHelp, 9},
         {"closeHelp", closeHelp, 7},
         {"colorHelp", colorHelp, 15},
+        {"keysHelp", keysHelp, 15},
     };
     for (const Case& c : cases) EXPECT_EQ(linesOf(c.block).size(), c.lines) << c.name;
+}
+
+// The stored bytes of a block, its closing 01h line included.
+std::string blockBytes(TextBlock block) {
+    const char* line = block;
+    while (*line != '\x01') line += std::strlen(line) + 1;
+    return std::string(block, static_cast<size_t>(line + 2 - block));
+}
+
+uint64_t fingerprint(const std::string& bytes) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The texts that F1 and the command keys showed before F3 had a topic stay
+// byte for byte as they were.
+TEST(HelpTexts, EarlierTextsUnchanged) {
+    struct Case {
+        const char* name;
+        TextBlock block;
+        size_t size;
+        uint64_t fingerprint;
+    } const cases[] = {
+        {"directoryListHelp", directoryListHelp, 475, 883863501644427558ull},
+        {"fileListHelp", fileListHelp, 683, 16903652443782835505ull},
+        {"selectHelp", selectHelp, 739, 1934852111938206743ull},
+        {"findHelp", findHelp, 729, 8388014318478878471ull},
+        {"nextHelp", nextHelp, 202, 4828723460613856628ull},
+        {"writeHelp", writeHelp, 451, 6362072754976504896ull},
+        {"closeHelp", closeHelp, 376, 15164725030521039702ull},
+        {"colorHelp", colorHelp, 645, 8928975035978198329ull},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = blockBytes(c.block);
+        EXPECT_EQ(bytes.size(), c.size) << c.name;
+        EXPECT_EQ(fingerprint(bytes), c.fingerprint) << c.name;
+    }
 }
 
 // Every description, continuation and bullet lands at position 12 after tab
 // expansion, a bullet's text at 16; every line fits from column 5 to 80.
 TEST(HelpTexts, TabStopsLineUp) {
     for (TextBlock block : {directoryListHelp, fileListHelp, selectHelp, findHelp, nextHelp,
-                            writeHelp, closeHelp, colorHelp}) {
+                            writeHelp, closeHelp, colorHelp, keysHelp}) {
         for (const std::string& line : linesOf(block)) {
             if (line.empty()) continue;
             std::string text = expanded(line);
@@ -177,6 +219,7 @@ TEST_F(HelpScreen, TopicKeys) {
          "F7-Write    The Write command writes the highlighted entry to an"},
         {"F8", {keys::F8}, "F8-Close    The Close command closes the output log file, so that"},
         {"F9", {keys::F9}, "F9-Color    The Color command is for modifying the screen colors."},
+        {"F3", {keys::F3}, "F3-Go to    The Go to directory command highlights the next directory"},
         {"F1 F5 F1",
          {keys::F1, keys::F5, keys::F1},
          "\x18 \x19         Move to the previous or next item."},
@@ -187,6 +230,48 @@ TEST_F(HelpScreen, TopicKeys) {
         helpUntilKeysRunOut(directoryListHelp, 51, c.keys);
         EXPECT_EQ(firstTextRow(), c.firstLine);
         EXPECT_EQ(textAt(22, 5), invitation);
+    }
+}
+
+// F3 shows the topic of Go to directory, the other keys and the mouse from
+// either summary; the frame around it is the one the other topics have, and
+// F1 brings the summary back unchanged.
+TEST_F(HelpScreen, F3TopicFromBothSummaries) {
+    struct Case {
+        TextBlock own;
+        int column;
+        const char* legend;
+    } const cases[] = {{directoryListHelp, 51, directoryLegend}, {fileListHelp, 71, fileLegend}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        start(headless::Adapter());
+        showLegend(c.legend);
+        helpUntilKeysRunOut(c.own, c.column, {});
+        std::vector<std::string> summary;
+        for (int row = 1; row <= 25; ++row) summary.push_back(headless::rowText(row));
+
+        start(headless::Adapter());
+        showLegend(c.legend);
+        helpUntilKeysRunOut(c.own, c.column, {keys::F3});
+        EXPECT_EQ(firstTextRow(),
+                  "F3-Go to    The Go to directory command highlights the next directory");
+        EXPECT_EQ(textAt(7, 5), "ALT-1..9, 0 Same as F1 to F9, and F10.");
+        EXPECT_EQ(textAt(10, 5), "ALT-B ALT-F Same as ^LEFT and ^RIGHT (the background colors).");
+        EXPECT_EQ(textAt(12, 5), "DEL         Delete the character at the cursor in a prompt.");
+        EXPECT_EQ(textAt(13, 5),
+                  "^Z          Suspend the program; the shell's fg command resumes it.");
+        EXPECT_EQ(textAt(17, 5),
+                  "            displays its files.  Set PELDRA=NOMOUSE to turn it off.");
+        for (int row = 18; row <= 21; ++row) EXPECT_EQ(textAt(row, 1), "") << row;
+        EXPECT_EQ(textAt(22, 5), invitation);
+        EXPECT_EQ(headless::rowText(1), summary[0]);    // the status line
+        EXPECT_EQ(headless::rowText(24), summary[23]);  // the legend, ESC-Quit over F10-Exit
+
+        start(headless::Adapter());
+        showLegend(c.legend);
+        helpUntilKeysRunOut(c.own, c.column, {keys::F3, keys::F1});
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(headless::rowText(row), summary[static_cast<size_t>(row - 1)]) << row;
     }
 }
 
@@ -272,6 +357,34 @@ TEST_F(HelpScreen, ResizeRedrawsCurrentTopic) {
     std::string legend = std::string("  ") + directoryLegend;
     legend.replace(legend.find("F10-Exit"), 8, "ESC-Quit");
     EXPECT_EQ(textAt(49, 1), legend);
+}
+
+// F1 on each list screen, then F3: the topic, and ESC back to the screen.
+class HelpFromListScreens : public scenario::Scenario {};
+
+TEST_F(HelpFromListScreens, F3TopicReachedFromBothScreensF1) {
+    writeCatalogue(scenario::sample::catalogue);
+    const std::string topicLine =
+        "F3-Go to    The Go to directory command highlights the next directory";
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> before;  // the keys to the screen
+    } const cases[] = {{"directory list", {}}, {"file list", {keys::Enter}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        keys(c.before);
+        keys({keys::F1, keys::F3});
+        ASSERT_EQ(run(), scenario::waitedForKey);
+        EXPECT_EQ(textAt(3, 5), topicLine);
+        EXPECT_EQ(textAt(24, 1).substr(0, 11), "  F1-Help  ");
+
+        headless::reset();
+        keys(c.before);
+        keys({keys::F1, keys::F3, keys::Esc});
+        ASSERT_EQ(run(), scenario::waitedForKey);
+        EXPECT_TRUE(c.before.empty() ? onDirectoryList() : onFileList());
+    }
 }
 
 }  // namespace

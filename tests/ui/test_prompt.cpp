@@ -156,6 +156,50 @@ TEST_F(PromptEditor, EditingKeys) {
     }
 }
 
+// Delete takes the character under the cursor and leaves the cursor where it
+// is: an X typed afterwards shows where it stayed.
+TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::string field;  // what the field shows after the keys
+        std::string typed;  // the text once X is typed as well
+    };
+    const Case cases[] = {
+        {"cursor at the start", text("abc") + Keys{keys::Home, keys::Del}, "bc", "Xbc"},
+        {"cursor in the middle", text("abcd") + Keys{keys::Left, keys::Left, keys::Del}, "abd",
+         "abXd"},
+        {"cursor at the end does nothing", text("abc") + Keys{keys::Del}, "abc", "abcX"},
+        {"an empty line", Keys{keys::Del}, "", "X"},
+        {"after Home and Right", text("abc") + Keys{keys::Home, keys::Right, keys::Del}, "ac",
+         "aXc"},
+        {"after Left at the end", text("abc") + Keys{keys::Left, keys::Del}, "ab", "abX"},
+        {"repeated to the end of the text",
+         text("abc") + Keys{keys::Left, keys::Left, keys::Del, keys::Del, keys::Del}, "a", "aX"},
+        {"then Backspace", text("abc") + Keys{keys::Left, keys::Del, keys::Backspace}, "a", "aX"},
+        {"a recalled entry", Keys{keys::Up, keys::Home, keys::Del}, "ecalled", "Xecalled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (recall_) removeStringNode(&recall_);
+        enter({"recalled"});
+        EXPECT_EQ(fieldAfter(c.keys), c.field);  // no stale character behind the text
+        EXPECT_EQ(find(c.keys + text("X") + Keys{keys::Enter}).text, c.typed);
+    }
+
+    // A full field takes a character again once one is deleted.
+    const std::string full(46, 'a');
+    Outcome refilled =
+        find(text(full) + Keys{keys::Home, keys::Del} + text("Z") + Keys{keys::Enter});
+    EXPECT_EQ(refilled.text, "Z" + full.substr(1));
+
+    // The date prompt (editLine on its own, no recall list) edits alike.
+    push(text("920101") + Keys{keys::Home, keys::Del, keys::End, keys::Del, keys::Enter});
+    char date[7];
+    EXPECT_EQ(editLine(messageWindow, datePrompt, nullptr, nullptr, date, sizeof date), 1);
+    EXPECT_STREQ(date, "20101");
+}
+
 TEST_F(PromptEditor, FirstUseHasNothingToRecall) {
     Outcome o = find(Keys{keys::Up, keys::Down, keys::Enter});
     EXPECT_EQ(o.text, "");

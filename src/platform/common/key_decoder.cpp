@@ -321,6 +321,7 @@ Piece pieceAt(const KeyDecoder& d, size_t i, long now) {
     Character c = characterAt(d, i, now);
     if (c.wait) return waitForMore();
     if (c.codePoint == 0x0C) return eventPiece(c.length, EventKind::Repaint);
+    if (c.codePoint == 0x1A) return eventPiece(c.length, EventKind::Suspend);
     int key = characterKey(c.codePoint);
     return key >= 0 ? keyPiece(c.length, static_cast<Key>(key)) : nothing(c.length);
 }

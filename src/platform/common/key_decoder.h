@@ -27,6 +27,7 @@ enum class EventKind {
     Click,    // a left button press at row, column (1-based)
     WheelUp,
     WheelDown,
+    Suspend,  // Ctrl-Z: the program stops until continued, nothing is handed over
 };
 
 struct Event {

@@ -693,6 +693,77 @@ void openScreen(const char* term) {
     idlok(stdscr, TRUE);
 }
 
+// ---------------------------------------------------------------------------
+// Suspending: Ctrl-Z (a key, as the terminal is raw) or SIGTSTP from outside.
+// The terminal is handed back as it was found, the process stops as a
+// SIGTSTP's default action stops it, and when it is continued the terminal
+// is taken again and video memory shown whole.
+
+volatile sig_atomic_t suspendWanted = 0;
+bool suspendInstalled = false;
+bool suspendIgnored = false;  // SIGTSTP was ignored at start: no job control to come back to
+
+void onSuspendSignal(int) {
+    suspendWanted = 1;
+}
+
+// Before newterm, so that ncurses leaves SIGTSTP to us.
+void installSuspend() {
+    if (suspendInstalled) return;
+    suspendInstalled = true;
+    suspendIgnored = ignoredAtStart(SIGTSTP);
+    if (suspendIgnored) return;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onSuspendSignal;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+void setInputAsync(bool on) {
+    if (!inputAsync) return;
+    sigset_t old = blockInputSignal();
+    int flags = fcntl(inputFd, F_GETFL);
+    fcntl(inputFd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+    if (on) readArrivedInput();  // what came before SIGIO was armed again
+    unblockInputSignal(old);
+}
+
+void suspendNow() {
+    suspendWanted = 0;
+    if (!displayActive || suspendIgnored || terminating || exitListRan) return;
+    setInputAsync(false);  // nothing is read while the shell has the terminal
+    endwin();              // the modes from before, the mouse off, the normal screen
+    displayActive = 0;     // a fatal signal while stopped finds the terminal restored
+    struct sigaction ours, deflt{};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(SIGTSTP, &deflt, &ours);
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, &old);
+    kill(0, SIGTSTP);  // the whole job stops, as when the terminal sends the signal itself
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    suspendWanted = 0;
+
+    // Continued.
+    displayActive = 1;
+    setInputAsync(true);
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+        (size.ws_col != COLS || size.ws_row != LINES))
+        resizeSignal = 1;  // it changed while the shell had it
+    cursorShown = -1;
+    invalidateShown();
+    present();  // takes the terminal again (ncurses leaves shell mode at the next update)
+}
+
+void checkSuspend() {
+    if (suspendWanted) suspendNow();
+}
+
 void ensureDisplay() {
     if (screen) return;
     if (exitListRan) {
@@ -704,6 +775,7 @@ void ensureDisplay() {
     const char* term = std::getenv("TERM");
     refuseUnusableTerminal(term);
     installSignals();  // before newterm, so that ncurses leaves them to us
+    installSuspend();
     registerExitList();
     openScreen(term);
     try {
@@ -902,6 +974,9 @@ void deliver(const keyin::Event& event) {
         case keyin::EventKind::Repaint:
             repaintAll();
             break;
+        case keyin::EventKind::Suspend:
+            suspendWanted = 1;  // after the keys typed before it are queued
+            break;
         case keyin::EventKind::Click:
             push(keys::MouseClick, event.row, event.column);
             break;
@@ -957,7 +1032,7 @@ void waitForInput(int waitMs) {
         waitMs = static_cast<int>(std::clamp<long>(left, 0, waitMs));
     }
     sigset_t old = blockInputSignal();
-    if (inputArrived() || resizeSignal || terminateSignal) {
+    if (inputArrived() || resizeSignal || terminateSignal || suspendWanted) {
         unblockInputSignal(old);
         return;
     }
@@ -1075,6 +1150,7 @@ uint16_t readKeystroke() {
     present();
     for (;;) {
         pumpInput();
+        checkSuspend();
         checkTerminate();
         if (!tooSmall && !queue.empty()) return take();
         if (tooSmall) present();
@@ -1092,6 +1168,7 @@ int keystrokeWaiting() {
         // bytes still get arrival times close to the truth.
         if (due || !inputAsync || inputArrived() || resizeSignal || !decoder.pending.empty())
             pumpInput();
+        checkSuspend();
         checkTerminate();
     }
     return !tooSmall && !queue.empty() ? 1 : 0;
