@@ -162,7 +162,7 @@ const Case cases[] = {
     {"Ctrl-@", {{"\0"sv, 0}}, "0300"},
     {"Ctrl-L repaints", {{"\x0c", 0}}, "repaint"},
     {"Ctrl-Z suspends, between the keys typed around it", {{"a\032b", 0}}, "0061 suspend 0062"},
-    {"Alt-Ctrl-Z is nothing", {{"\033\x1a", 0}}, ""},
+    {"ESC and Ctrl-Z together: ESC, then the suspend", {{"\033\x1a", 0}}, "001b suspend"},
     {"Delete", {{"\033[3~", 0}}, "5300"},
     {"e acute (UTF-8)", {{"\xc3\xa9", 0}}, "0082"},
     {"a box line (UTF-8)", {{"\xe2\x94\x82", 0}}, "00b3"},
