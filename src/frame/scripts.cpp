@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/check.h"
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-enum class Mode { None, List, Find };
+enum class Mode { None, List, Find, Check };
 
-// --find ends as grep does: 0 a match, 1 none, 2 any error.
+// --find ends as grep does: 0 a match, 1 none, 2 any error; --check too.
 constexpr int findErrorStatus = 2;
 
 Mode mode = Mode::None;
@@ -124,10 +125,37 @@ int findFiles(std::FILE* out, DirNode* first) {
     return matched ? 0 : 1;
 }
 
+// result, or the error status when the output could not be written.
+int outputWritten(std::FILE* out, int result) {
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fputs("peldra: Error writing standard output\n", stderr);
+        return scriptErrorStatus;
+    }
+    return result;
+}
+
+// --check: the report of the catalogue alone, the index left alone. 0 when
+// it found nothing, 1 when it did, else the error status.
+int runCheck(std::FILE* out) {
+    openDataFile();
+    CheckTotals totals;
+    int16_t status = checkCatalogue(dataStream, out, putText, &totals);
+    if (status != 0) fatalFileError(status, DataRead);
+    return totals.problems == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int takeScriptOption(int argc, const char* const* argv, int* at) {
     const char* argument = argv[*at];
+    bool check = std::strcmp(argument, "--check") == 0;
+    bool listOrFind = std::strcmp(argument, "--list") == 0 || isOption(argument, "--find");
+    if ((check && mode != Mode::None) || (listOrFind && mode == Mode::Check))
+        return usage("%s goes without --list and --find", "--check");
+    if (check) {
+        mode = Mode::Check;
+        return 1;
+    }
     if (std::strcmp(argument, "--list") == 0) {
         if (mode == Mode::Find) return usage("%s: --list and --find exclude each other", "--list");
         mode = Mode::List;
@@ -170,7 +198,7 @@ void resetScriptOptions() {
 
 int runScript(int argc, const char* const* argv, std::FILE* out) {
     if (usageError) return exitUsage;
-    if (mode == Mode::None) {
+    if (mode == Mode::None || (mode == Mode::Check && selectGiven)) {
         usage("%s needs --list or --find", "--select");
         return exitUsage;
     }
@@ -180,9 +208,10 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         visibleControls = platform::deviceInfo(1, &info) == 0 && (info & 0x80) && (info & 0x02);
     }
     screenless = true;
-    scriptErrorStatus = mode == Mode::Find ? findErrorStatus : exitFailure;
+    scriptErrorStatus = mode == Mode::List ? exitFailure : findErrorStatus;
     installCriticalErrorHandler();
     resolveFileLocations(argc, argv);
+    if (mode == Mode::Check) return outputWritten(out, runCheck(out));
     loadDirectoryIndex();
     std::memcpy(selectionDate, selectText.c_str(), selectText.size() + 1);
     long count = 0;
@@ -195,9 +224,5 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         copyLower(searchString, findText.c_str());
         result = findFiles(out, first);
     }
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fputs("peldra: Error writing standard output\n", stderr);
-        return scriptErrorStatus;
-    }
-    return result;
+    return outputWritten(out, result);
 }
