@@ -372,10 +372,7 @@ void writeIndexFile() {
     writeOrDie(&expectedHeader, sizeof expectedHeader);
 }
 
-void loadDirectoryIndex() {
-    directoryHead = nullptr;
-    fileHead = nullptr;
-    if (!screenless) statusPrintf("%s", programTitle);
+void openDataFile() {
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
     if (status != 0) {
@@ -383,14 +380,21 @@ void loadDirectoryIndex() {
         if (status == platform::errFileTooLarge) status = status::dataFileTooLarge;
         fatalFileError(status, DataRead);
     }
+    status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
+    if (status != 0) fatalFileError(status, DataRead);
+}
+
+void loadDirectoryIndex() {
+    directoryHead = nullptr;
+    fileHead = nullptr;
+    if (!screenless) statusPrintf("%s", programTitle);
+    openDataFile();
     std::memcpy(expectedHeader.signature, indexSignature, 8);
     expectedHeader.dataTime = dataFileInfo.time;
     expectedHeader.dataDate = dataFileInfo.date;
     expectedHeader.dataSize = dataFileInfo.size;
-    status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
-    if (status != 0) fatalFileError(status, DataRead);
     decideCatalogueCharset();
-    status = openFile(&indexHandle, indexFilePath, 0);
+    int16_t status = openFile(&indexHandle, indexFilePath, 0);
     statusCode = status;
     if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);
     if (status == 0) {

@@ -39,6 +39,9 @@ void buildDirectoryIndex();
 void formatDirectoryLine(DirNode* directory);
 // directoryHead to the first node; writes every node's display line.
 void formatDirectoryTexts();
+// Fills dataFileInfo and opens dataStream at the data file's start. Every
+// failure ends the program (fatalFileError).
+void openDataFile();
 // Opens the data file and reads the index file, or builds and writes it;
 // offers to rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();

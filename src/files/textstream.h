@@ -117,6 +117,15 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
     return readTextLineViewSlow(stream, line, length, fallback, capacity);
 }
 
+// After a line of capacity - 1 characters from readTextLine or
+// readTextLineView: whether it was a piece of a longer line, whose rest the
+// next read gives. False when its line feed was read with it, and when the
+// data ends after it (the end of the file, byte 26).
+inline bool textLineContinues(const TextStream* stream) {
+    if (stream->start > 0 && stream->buffer[stream->start - 1] == '\n') return false;
+    return stream->start < stream->end && stream->buffer[stream->start] != endOfFileMark;
+}
+
 // The next raw bytes as they stand in the file (carriage returns and byte
 // 26 included): *data points into the stream's buffer, at most the bytes
 // buffered or read by one refill. *length 0 at the end of the file.

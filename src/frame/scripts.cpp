@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/charset.h"
+#include "catalogue/check.h"
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
@@ -21,9 +22,9 @@
 
 namespace {
 
-enum class Mode { None, List, Find };
+enum class Mode { None, List, Find, Check };
 
-// --find ends as grep does: 0 a match, 1 none, 2 any error.
+// --find ends as grep does: 0 a match, 1 none, 2 any error; --check too.
 constexpr int findErrorStatus = 2;
 
 Mode mode = Mode::None;
@@ -159,10 +160,41 @@ int findFiles(std::FILE* out, DirNode* first) {
     return matched ? 0 : 1;
 }
 
+// result, or the error status when the output could not be written.
+int outputWritten(std::FILE* out, int result) {
+    if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : -1;
+    if (std::ferror(out) && outputError == 0) outputError = -1;
+    if (outputError != 0) {
+        // A closed pipe is the reader's doing: no message, as when a signal
+        // would have ended the mode, but the status of an incomplete output.
+        if (outputError != EPIPE) std::fputs("peldra: Error writing standard output\n", stderr);
+        return scriptErrorStatus;
+    }
+    return result;
+}
+
+// --check: the report of the catalogue alone, the index left alone. 0 when
+// it found nothing, 1 when it did, else the error status.
+int runCheck(std::FILE* out) {
+    openDataFile();
+    CheckTotals totals;
+    int16_t status = checkCatalogue(dataStream, out, putText, &totals);
+    if (status != 0) fatalFileError(status, DataRead);
+    return totals.problems == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int takeScriptOption(int argc, const char* const* argv, int* at) {
     const char* argument = argv[*at];
+    bool check = std::strcmp(argument, "--check") == 0;
+    bool listOrFind = std::strcmp(argument, "--list") == 0 || isOption(argument, "--find");
+    if ((check && mode != Mode::None) || (listOrFind && mode == Mode::Check))
+        return usage("%s goes without --list and --find", "--check");
+    if (check) {
+        mode = Mode::Check;
+        return 1;
+    }
     if (std::strcmp(argument, "--list") == 0) {
         if (mode == Mode::Find) return usage("%s: --list and --find exclude each other", "--list");
         mode = Mode::List;
@@ -219,7 +251,7 @@ void resetScriptOptions() {
 
 int runScript(int argc, const char* const* argv, std::FILE* out) {
     if (usageError) return exitUsage;
-    if (mode == Mode::None) {
+    if (mode == Mode::None || (mode == Mode::Check && selectGiven)) {
         usage("%s needs --list or --find", "--select");
         return exitUsage;
     }
@@ -229,10 +261,11 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         visibleControls = platform::deviceInfo(1, &info) == 0 && (info & 0x80) && (info & 0x02);
     }
     screenless = true;
-    scriptErrorStatus = mode == Mode::Find ? findErrorStatus : exitFailure;
+    scriptErrorStatus = mode == Mode::List ? exitFailure : findErrorStatus;
     outputError = 0;
     installCriticalErrorHandler();
     resolveFileLocations(argc, argv);
+    if (mode == Mode::Check) return outputWritten(out, runCheck(out));
     // As at start-up; the configuration file is not read here.
     int code = 0;
     FileErrorKind kind = DataRead;
@@ -250,13 +283,5 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
         copyLower(searchString, findText.c_str());
         result = findFiles(out, first);
     }
-    if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : -1;
-    if (std::ferror(out) && outputError == 0) outputError = -1;
-    if (outputError != 0) {
-        // A closed pipe is the reader's doing: no message, as when a signal
-        // would have ended the mode, but the status of an incomplete output.
-        if (outputError != EPIPE) std::fputs("peldra: Error writing standard output\n", stderr);
-        return scriptErrorStatus;
-    }
-    return result;
+    return outputWritten(out, result);
 }

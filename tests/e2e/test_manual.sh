@@ -20,9 +20,9 @@ else
 fi
 help=$("$bin" --help) || fail "--help did not exit 0"
 
-# Every key of the two list screens, and the alternatives.
+# Every key of the two list screens, and the alternatives; --check and the variables.
 for key in F1 F2 F5 F6 F7 F8 F9 F10 ENTER ESC PgUp PgDn Home End Alt-1 Alt-0 Alt-n Alt-p \
-           Alt-PgUp Alt-PgDn Alt-b Alt-f Ctrl-PgUp Ctrl-PgDn Ctrl-Left Ctrl-Right Ctrl-L PELSRC PELNDX PELCFG PELDRA NOMOUSE; do
+           Alt-PgUp Alt-PgDn Alt-b Alt-f Ctrl-PgUp Ctrl-PgDn Ctrl-Left Ctrl-Right Ctrl-L --check PELSRC PELNDX PELCFG PELDRA NOMOUSE; do
   grep -q -- "$key" <<<"$help" || fail "--help does not name $key"
   grep -q -- "$key" <<<"$text" || grep -q -- "${key//-/\\\\-}" "$page" || fail "the manual page does not name $key"
 done

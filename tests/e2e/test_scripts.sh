@@ -56,6 +56,27 @@ notty "$PELDRA" --list --select 99 sample.txt >selected 2>err
 awk -F '\t' '$2 < "99" { exit 1 }' selected || fail "--select 99 kept an older directory"
 ok "--list: one tab-separated line per directory; --select drops the older ones"
 
+step "--check without a terminal"
+printf 'UTILS/,DISK,FORMAT.ZIP,,1000,A,930101,Disk formatter\r\nGAMES/,CARDS,SOLITR.ZIP,AB,12345,B,920314,"Solitaire, with 5 variants"\r\n' >clean.txt
+notty "$PELDRA" --check clean.txt >checked 2>err
+rc=$?
+[ "$rc" = 0 ] || fail "--check of a clean catalogue: exit status $rc ($(cat err))"
+[ "$(cat checked)" = "2 lines, 2 directories, 0 problems" ] || fail "--check: $(cat checked)"
+[ ! -e CLEAN.X ] || fail "--check wrote an index"
+cat sample.txt sample.txt >twice.txt
+notty "$PELDRA" --check twice.txt >checked 2>err
+rc=$?
+[ "$rc" = 1 ] || fail "--check of the sample twice over: exit status $rc, expected 1 ($(cat err))"
+[ ! -s err ] || fail "standard error holds: $(cat err)"
+[ "$(grep -c ' comes in 2 runs, at lines ' checked)" = 64 ] ||
+    fail "--check does not report each of the 64 directories' second run"
+grep -q '^5982: directory "WINDOWS/LOGGING/PATCH5" comes in 2 runs, at lines 2982, 5982$' checked ||
+    fail "--check: no report at line 5982 of the second run"
+tail -n 1 checked | grep -Eq '^6000 lines, 64 directories, [0-9]+ problems$' ||
+    fail "--check summary: $(tail -n 1 checked)"
+grep -q $'\r' checked && fail "the report has carriage returns"
+ok "--check: a clean catalogue 0 and no index, the problems of another 1 with a summary"
+
 step "exit statuses"
 check() {
     local expected="$1"
@@ -70,7 +91,9 @@ grep -q "peldra: File not found" err || fail "no message for a missing data file
 check 1 --list missing.txt
 check 2 --find
 check 2 --select 92 sample.txt
-ok "exit statuses: 0 a match, 1 none, 2 an error for --find; 1 a file error for --list"
+check 2 --check missing.txt
+grep -q "peldra: File not found" err || fail "--check: no message for a missing data file: $(cat err)"
+ok "exit statuses: 0 a match, 1 none, 2 an error for --find and --check; 1 a file error for --list"
 
 step "extra arguments"
 # ARGUMENTS:THE FIRST EXTRA ONE

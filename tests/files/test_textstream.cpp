@@ -119,6 +119,58 @@ TEST_F(TextStreams, ReadsLinesInTextMode) {
     }
 }
 
+// After each line of 255 characters, from either reader: whether it was a
+// piece of a longer line, also where the piece ends with the buffer (the
+// default buffer holds 4096 bytes; the filler's lines are 3841 bytes).
+TEST_F(TextStreams, TellsAPieceFromAWholeLine) {
+    const std::string l255 = pattern(255), l300 = pattern(300), l510 = pattern(510);
+    std::string filler = "\n";
+    for (int i = 0; i < 384; ++i) filler += pattern(9) + "\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<bool> continues;  // after each line of 255 characters
+    } cases[] = {
+        {"Line300", l300 + "\r\nx\r\n", {true}},
+        {"Line510", l510 + "\nx\n", {true, false}},
+        {"Line255", l255 + "\r\nx", {false}},
+        {"Line255LfOnly", l255 + "\nx", {false}},
+        {"Line255AtTheEnd", l255, {false}},
+        {"Line255ThenCarriageReturnAtTheEnd", l255 + "\r", {false}},
+        {"Line255ThenByte26",
+         l255 + "\x1a"
+                "more\n",
+         {false}},
+        {"CarriageReturnsAfterThePiece", l255 + "\r\rx\n", {true}},
+        {"Line300AtTheBufferEnd", filler + l300 + "\n", {true}},
+        {"Line255AtTheBufferEnd", filler + l255 + "\nx\n", {false}},
+        {"Line255CrLfAtTheBufferEnd", filler + l255 + "\r\nx\n", {false}},
+    };
+    for (const Case& c : cases) {
+        dir.write("data.txt", c.content);
+        for (bool view : {false, true}) {
+            TextStream* stream = nullptr;
+            ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, 0), 0);
+            std::vector<bool> continues;
+            char buffer[256 + 64];
+            for (int guard = 0; guard < 1000; ++guard) {
+                const char* text = buffer;
+                unsigned length = 0;
+                if (view) {
+                    EXPECT_EQ(readTextLineView(stream, &text, &length, buffer, 256), 0);
+                } else {
+                    EXPECT_EQ(readTextLine(stream, buffer, 256), 0);
+                    length = static_cast<unsigned>(std::strlen(buffer));
+                }
+                if (text == buffer && buffer[0] == endOfFileMark) break;
+                if (length == 255) continues.push_back(textLineContinues(stream));
+            }
+            EXPECT_EQ(continues, c.continues) << c.name << (view ? " (view)" : "");
+            EXPECT_EQ(closeTextStream(&stream), 0);
+        }
+    }
+}
+
 TEST_F(TextStreams, PositionsAreByteOffsets) {
     struct Case {
         const char* name;
