@@ -123,7 +123,11 @@ inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned*
 // data ends after it (the end of the file, byte 26).
 inline bool textLineContinues(const TextStream* stream) {
     if (stream->start > 0 && stream->buffer[stream->start - 1] == '\n') return false;
-    return stream->start < stream->end && stream->buffer[stream->start] != endOfFileMark;
+    // Carriage returns that no line feed follows begin the next piece, which
+    // drops them: the line goes on only where something else comes after.
+    auto at = stream->start;
+    while (at < stream->end && stream->buffer[at] == '\r') ++at;
+    return at < stream->end && stream->buffer[at] != endOfFileMark;
 }
 
 // The next raw bytes as they stand in the file (carriage returns and byte
