@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/script_run.h"
 #include "frame/scripts.h"
 #include "ui/scenario.h"
 
 namespace {
 
 namespace headless = platform::headless;
-
-struct ScriptRun {
-    int status;
-    std::string out, err;
-};
 
 // A line of eight fields: the directory in the first, the second empty.
 std::string row(const std::string& directory, const std::string& date = "920101",
@@ -40,28 +36,7 @@ protected:
     // The program with these arguments, as main hands them over.
     ScriptRun script(const std::vector<std::string>& arguments) {
         release();
-        resetScriptOptions();
-        std::vector<const char*> argv{"peldra"};
-        for (const std::string& a : arguments) argv.push_back(a.c_str());
-        std::vector<const char*> positional{"peldra"};
-        std::FILE* out = std::tmpfile();
-        testing::internal::CaptureStderr();
-        int status = scenario::outcomeOf([&] {
-            int argc = static_cast<int>(argv.size());
-            for (int i = 1; i < argc; ++i)
-                if (int taken = takeScriptOption(argc, argv.data(), &i); taken < 0)
-                    throw headless::ProgramExit{2};
-                else if (taken == 0)
-                    positional.push_back(argv[i]);
-            throw headless::ProgramExit{
-                runScript(static_cast<int>(positional.size()), positional.data(), out)};
-        });
-        ScriptRun result{status, "", testing::internal::GetCapturedStderr()};
-        std::rewind(out);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
-            result.out.append(buffer, n);
-        std::fclose(out);
+        ScriptRun result = runScriptAsMain(arguments);
         release();
         return result;
     }

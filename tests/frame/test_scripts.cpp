@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/exits.h"
+#include "frame/script_run.h"
 #include "frame/scripts.h"
 #include "ui/scenario.h"
 
@@ -23,11 +24,6 @@ namespace {
 namespace headless = platform::headless;
 using scenario::line;
 using scenario::waitedForKey;
-
-struct ScriptRun {
-    int status;
-    std::string out, err;
-};
 
 // A catalogue of many directories: runs of one name apart from each other,
 // quoted fields, CR LF line ends, and words that Find looks for.
@@ -68,33 +64,9 @@ protected:
     ScriptRun script(const std::vector<std::string>& options, bool withFiles = true,
                      std::FILE* into = nullptr) {
         release();
-        resetScriptOptions();
-        std::vector<const char*> argv{"peldra"};
-        for (const std::string& o : options) argv.push_back(o.c_str());
-        std::vector<const char*> positional{"peldra"};
-        std::FILE* out = into ? into : std::tmpfile();
-        testing::internal::CaptureStderr();
-        int status = scenario::outcomeOf([&] {
-            int argc = static_cast<int>(argv.size());
-            for (int i = 1; i < argc; ++i)
-                if (int taken = takeScriptOption(argc, argv.data(), &i); taken < 0)
-                    throw headless::ProgramExit{2};
-                else if (taken == 0)
-                    positional.push_back(argv[i]);
-            if (withFiles) {
-                positional.push_back(data.c_str());
-                positional.push_back(index.c_str());
-            }
-            if (!scriptRequested()) throw headless::ProgramExit{-100};
-            throw headless::ProgramExit{
-                runScript(static_cast<int>(positional.size()), positional.data(), out)};
-        });
-        ScriptRun result{status, "", testing::internal::GetCapturedStderr()};
-        std::rewind(out);
-        char buffer[4096];
-        for (size_t n; !into && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
-            result.out.append(buffer, n);
-        std::fclose(out);
+        std::vector<std::string> files;
+        if (withFiles) files = {data, index};
+        ScriptRun result = runScriptAsMain(options, files, into);
         screenless = false;
         release();
         return result;
