@@ -394,10 +394,18 @@ void loadDirectoryIndex() {
     expectedHeader.dataDate = dataFileInfo.date;
     expectedHeader.dataSize = dataFileInfo.size;
     decideCatalogueCharset();
-    int16_t status = openFile(&indexHandle, indexFilePath, 0);
-    statusCode = status;
-    if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);
-    if (status == 0) {
+    int16_t status = 0;
+    // An index that must be written where the default one cannot be (a
+    // read-only medium) goes to the cache, which is then looked at as the
+    // default place was: a valid index there is read, any other rebuilt.
+    for (;;) {
+        status = openFile(&indexHandle, indexFilePath, 0);
+        statusCode = status;
+        if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);
+        if (status == status::fileNotFound) {
+            if (moveIndexToCache()) continue;
+            break;
+        }
         readIndexFile();
         formatDirectoryTexts();
         // Nobody to ask in a script: an index of an older catalogue, or one
@@ -406,20 +414,21 @@ void loadDirectoryIndex() {
         bool rebuildUnasked = statusCode == status::indexMismatch ||
                               (statusCode == status::invalidIndexFile && unfinishedIndexOfOurs());
         closeFile(indexHandle);
-        if (statusCode != 0) {
-            if (screenless) {
-                if (!rebuildUnasked) fatalFileError(statusCode, IndexRead);
-            } else {
-                showFileError(statusCode, IndexRead);
-                if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
-                clearWindow(listWindow);
-            }
-            forgetFileError();
-            directoryHead = nullptr;
+        if (statusCode == 0) return;
+        if (moveIndexToCache()) continue;
+        if (screenless) {
+            if (!rebuildUnasked) fatalFileError(statusCode, IndexRead);
         } else {
-            return;
+            showFileError(statusCode, IndexRead);
+            if (!askYesNo("Want to rewrite this index file (N/Y)? ")) exitProgram();
+            clearWindow(listWindow);
         }
+        forgetFileError();
+        directoryHead = nullptr;
+        break;
     }
+    // Said once, when the index is first made in the cache.
+    bool newInCache = indexInCache && status == status::fileNotFound;
     status = createFile(&indexHandle, indexFilePath, 0);
     statusCode = status;
     // A path that has come to name the open data file (a link made meanwhile,
@@ -439,4 +448,5 @@ void loadDirectoryIndex() {
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
     indexFileIncomplete = false;
+    if (newInCache) noteIndexInCache();
 }

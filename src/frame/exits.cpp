@@ -24,6 +24,9 @@ namespace {
 // The pending report: written into a buffer of its own, so that reporting
 // needs no memory when memory has run out.
 char report[3 * platform::hostPathCapacity + 1024];
+// A line to go before it (noteOnStandardError), and room for both.
+char notice[2 * platform::hostPathCapacity + 128];
+char noticeAndReport[sizeof notice + sizeof report];
 
 const char* const firstLines[] = {"Error reading data file %s", "Error reading index file %s",
                                   "Error writing index file %s",
@@ -164,8 +167,22 @@ void exitProgram(int code) {
     }
     closeLog();
     tidyExitScreen();
-    if (report[0]) platform::setExitReport(report);
+    if (report[0]) {
+        std::snprintf(noticeAndReport, sizeof noticeAndReport, "%s%s", notice, report);
+        platform::setExitReport(noticeAndReport);
+    }
     platform::exitProcess(code);
+}
+
+void noteOnStandardError(const char* line) {
+    if (screenless) {
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        return;
+    }
+    std::snprintf(notice, sizeof notice, "%s", line);
+    // Whatever way the program ends from here, the line is written.
+    platform::setExitReport(notice);
 }
 
 void showFileError(int code, FileErrorKind kind) {
@@ -196,6 +213,7 @@ void fatalFileError(int code, FileErrorKind kind) {
 
 void forgetFileError() {
     report[0] = 0;
+    notice[0] = 0;
 }
 
 void refuseAtStart(int code, FileErrorKind kind) {

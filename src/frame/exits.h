@@ -40,11 +40,17 @@ void showFileError(int code, FileErrorKind kind);
 // showFileError, then exitProgram: status 1, or 0 after ESC
 // (status::canceled). An index file whose build had not finished is deleted.
 [[noreturn]] void fatalFileError(int code, FileErrorKind kind);
-// The reported failure was dealt with (an index rewritten): no report.
+// The reported failure was dealt with (an index rewritten): no report, and
+// no notice (a run gives one only once its index is made).
 void forgetFileError();
 // A failure found before the screen is set up: the report alone, status 1
 // (in the script modes on standard error at once, with scriptErrorStatus).
 [[noreturn]] void refuseAtStart(int code, FileErrorKind kind);
+
+// A line for standard error that reports no failure: written at once in the
+// script modes; in the full screen after the terminal is restored at the
+// exit, before any report.
+void noteOnStandardError(const char* line);
 
 // Appends text to the zero-terminated buffer (capacity bytes in all) with
 // every control byte written as \xHH, so that no path or argument can drive

@@ -1,5 +1,6 @@
 #include "frame/locations.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,8 @@ char dataFilePath[pathCapacity];
 char indexFilePath[pathCapacity];
 char configFilePath[pathCapacity];
 bool dataLocationGiven = false;
+bool indexLocationGiven = false;
+bool indexInCache = false;
 
 namespace {
 
@@ -255,6 +258,8 @@ void resolveFileLocations(int argc, const char* const* argv) {
     if (argc > 2) index = argv[2];
     if (argc > 3) config = argv[3];
     dataLocationGiven = data != nullptr;
+    indexLocationGiven = index != nullptr;
+    indexInCache = false;
     Location& d = locations[0];
     Location& i = locations[1];
     Location& c = locations[2];
@@ -398,4 +403,84 @@ bool isReadFile(const char* path) {
     for (const char* read : {dataFilePath, indexFilePath, configFilePath})
         if (platform::sameFile(path, read)) return true;
     return false;
+}
+
+namespace {
+
+// FNV-1a, 64 bits: the same for a path in every run and every build.
+uint64_t pathHash(const char* text) {
+    uint64_t hash = 14695981039346656037u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        hash ^= *p;
+        hash *= 1099511628211u;
+    }
+    return hash;
+}
+
+// The most of the data file's name that the cache's file name keeps, in
+// bytes: with the hash the name stays far below the 255 a folder allows.
+constexpr size_t cacheNameLimit = 200;
+
+// The data file's absolute host path, as moveIndexToCache found it.
+char cachedDataHost[platform::hostPathCapacity];
+
+}  // namespace
+
+bool cacheIndexPath(const char* dataHost, char* out, size_t capacity) {
+    const char* folder = platform::environment("XDG_CACHE_HOME");
+    const char* below = "";
+    if (!folder || folder[0] != '/') {
+        folder = platform::environment("HOME");
+        below = "/.cache";
+        if (!folder || folder[0] != '/') return false;
+    }
+    size_t folderLength = std::strlen(folder);
+    while (folderLength > 0 && folder[folderLength - 1] == '/') --folderLength;
+    const char* name = dataHost;
+    for (const char* p = dataHost; *p; ++p)
+        if (*p == '/') name = p + 1;
+    size_t nameLength = std::strlen(name);
+    if (nameLength > cacheNameLimit) {
+        nameLength = cacheNameLimit;
+        // Not inside a UTF-8 sequence.
+        while (nameLength > 0 && (static_cast<unsigned char>(name[nameLength]) & 0xC0) == 0x80)
+            --nameLength;
+    }
+    int length =
+        std::snprintf(out, capacity, "%.*s%s/peldra/%.*s-%016llx.x", static_cast<int>(folderLength),
+                      folder, below, static_cast<int>(nameLength), name,
+                      static_cast<unsigned long long>(pathHash(dataHost)));
+    return length > 0 && static_cast<size_t>(length) < capacity;
+}
+
+bool moveIndexToCache() {
+    if (indexLocationGiven || indexInCache || !platform::folderReadOnly(indexFilePath))
+        return false;
+    platform::absoluteHostPath(dataFilePath, cachedDataHost, sizeof cachedDataHost);
+    static char cache[platform::hostPathCapacity];
+    if (!cachedDataHost[0] || !cacheIndexPath(cachedDataHost, cache, sizeof cache)) return false;
+    static char folder[platform::hostPathCapacity];
+    std::strcpy(folder, cache);
+    *std::strrchr(folder, '/') = 0;
+    if (platform::makeFolders(folder) != 0) return false;
+    char dosPath[pathCapacity];
+    copyUpper(dosPath, sizeof dosPath, cache);
+    if (!platform::keepHostPath(dosPath, cache)) return false;
+    std::strcpy(indexFilePath, dosPath);
+    indexInCache = true;
+    return true;
+}
+
+void noteIndexInCache() {
+    static char line[2 * platform::hostPathCapacity + 64];
+    static char index[platform::hostPathCapacity];
+    platform::hostPath(indexFilePath, index, sizeof index);
+    // The paths with their control bytes made visible, the line end kept.
+    line[0] = 0;
+    appendVisible(line, sizeof line - 1, "peldra: the index of ");
+    appendVisible(line, sizeof line - 1, cachedDataHost);
+    appendVisible(line, sizeof line - 1, " is kept in ");
+    appendVisible(line, sizeof line - 1, index);
+    std::strcat(line, "\n");
+    noteOnStandardError(line);
 }

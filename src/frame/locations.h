@@ -19,8 +19,11 @@ constexpr size_t extensionLimit = 4;
 extern char dataFilePath[pathCapacity];
 extern char indexFilePath[pathCapacity];
 extern char configFilePath[pathCapacity];
-// Whether an argument or PELSRC named the data file.
+// Whether an argument or PELSRC named the data file; the index file.
 extern bool dataLocationGiven;
+extern bool indexLocationGiven;
+// Whether moveIndexToCache moved the index file into the cache.
+extern bool indexInCache;
 
 // Fills the three paths: arguments 1-3, else PELSRC, PELNDX, PELCFG, then the
 // defaults (FILCAT.IDX; the index follows the data file with .X, named from
@@ -40,6 +43,21 @@ bool namesUnambiguous(int* code, FileErrorKind* kind, bool withConfig);
 // used: namesUnambiguous fails, the index file is the data file, or the
 // configuration file is either of them.
 bool locationsUsable(int* code, FileErrorKind* kind);
+// The place for the index of the data file at the absolute host path
+// dataHost in the user's cache: $XDG_CACHE_HOME/peldra/, else
+// $HOME/.cache/peldra/ (each only when absolute), under the data file's
+// name (its first 200 bytes) and a hash of its whole path, "-%016x.x": one
+// file per path, the same in every run. False when neither variable gives a
+// folder or the path does not fit in capacity.
+bool cacheIndexPath(const char* dataHost, char* out, size_t capacity);
+// The default index in a folder that cannot be written goes to the cache:
+// its folders are made and indexFilePath becomes the cache path, upper-cased
+// and cut as the program shows it, standing for the host path. False, and
+// nothing changed, for an index that was named, one already moved, a folder
+// that can be written, or no cache.
+bool moveIndexToCache();
+// Says on standard error where the index of the data file is kept.
+void noteIndexInCache();
 // Whether the path stands for the data, index or configuration file.
 bool isReadFile(const char* path);
 // Upper-cased copy of source with up to 8 leading logical names (text before

@@ -10,14 +10,15 @@
 namespace platform::faults {
 
 enum class Kind {
-    Read,        // readHandle fails with the error number
-    Write,       // writeHandle fails with the error number
-    ShortWrite,  // writeHandle writes only `amount` bytes, status 0
-    Seek,        // seekHandle fails
-    Close,       // closeHandle fails (the handle is closed all the same)
-    Open,        // openHandle / createHandle / appendHandle fail
-    Device,      // the next call of any file service is a device-level failure
-    Allocate,    // allocate returns null
+    Read,            // readHandle fails with the error number
+    Write,           // writeHandle fails with the error number
+    ShortWrite,      // writeHandle writes only `amount` bytes, status 0
+    Seek,            // seekHandle fails
+    Close,           // closeHandle fails (the handle is closed all the same)
+    Open,            // openHandle / createHandle / appendHandle fail
+    Device,          // the next call of any file service is a device-level failure
+    Allocate,        // allocate returns null
+    ReadOnlyFolder,  // folderReadOnly answers true
 };
 
 // Arms a fault: the `atCall`-th call (1 = the next one) of that kind fails;

@@ -62,6 +62,20 @@ bool anyName(const char* directory, bool (*visit)(const char* name, const void* 
 // exist (hard and symbolic links included), else the same absolute path.
 bool sameFile(const char* a, const char* b);
 
+// Whether the folder that holds the path exists but no file can be made in
+// it: the effective user may not write there, or its file system is mounted
+// read-only (true for the superuser too). No critical error is raised. In
+// test builds an armed faults::Kind::ReadOnlyFolder answers true.
+bool folderReadOnly(const char* path);
+// The absolute host path for a DOS path: hostPath with the links and dots of
+// its folder resolved where it exists, the last component as it is. Empty
+// when it cannot be made.
+void absoluteHostPath(const char* dosPath, char* out, size_t capacity);
+// Makes the folder and every missing folder above it, each with mode 0700
+// (the user's alone). 0 when the folder is there; dos::accessDenied, with no
+// critical error, when one cannot be made.
+uint16_t makeFolders(const char* path);
+
 // Find first/next matching entry; attributeMask as DOS (hidden, system and
 // directory entries are found only when their bits are in the mask). The
 // entries "." and ".." are reported like any other match. dos::fileNotFound,

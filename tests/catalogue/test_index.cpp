@@ -608,4 +608,125 @@ TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
     }
 }
 
+// A catalogue in a folder that cannot be written (the answer injected, so
+// that the superuser meets it too): its index is kept in the cache, said
+// once when it is made there, read again silently, rebuilt when the
+// catalogue changes. A valid index beside the catalogue is still used, and
+// an index the user named never moves.
+TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedXdg = xdg ? xdg : "", savedHome = home ? home : "";
+    const fs::path cacheFolder = root_ / "cache";
+    setenv("XDG_CACHE_HOME", cacheFolder.c_str(), 1);
+    const std::string beside = indexFilePath;
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    char cache[platform::hostPathCapacity];
+    const std::string data = (fs::canonical(root_) / "CAT.TXT").string();
+    ASSERT_TRUE(cacheIndexPath(data.c_str(), cache, sizeof cache));
+    char cacheDos[pathCapacity];
+    copyUpper(cacheDos, sizeof cacheDos, cache);
+    const std::string notice = "peldra: the index of " + data + " is kept in " + cache + "\n";
+    // A start in the read-only folder; named: the index was given.
+    auto start = [&](bool named = false) {
+        restart();
+        std::strcpy(indexFilePath, beside.c_str());
+        platform::forgetHostPaths();
+        indexLocationGiven = named;
+        indexInCache = false;
+        faults::clear();
+        faults::arm(faults::Kind::ReadOnlyFolder, 1, 0, true);
+    };
+
+    start();
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(chain(), (std::vector<Entry>{{"A", "920101", 0, 1}}));
+    // As far as the window shows it.
+    const std::string creating = errorLine("Creating index file %s", cacheDos);
+    EXPECT_GT(listRow(6).size(), creating.find("/PELDRA/"));
+    EXPECT_EQ(creating.substr(0, listRow(6).size()), listRow(6));
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_FALSE(fs::exists(indexFile()));
+    EXPECT_EQ(headless::exitReport(), notice);
+    const std::string built = readBytes(cache);
+
+    start();
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(chain().size(), 1u);
+    EXPECT_EQ(headless::exitReport(), "") << "read again silently";
+    EXPECT_EQ(readBytes(cache), built);
+
+    // The catalogue changes: from a script the cache's index is rebuilt
+    // unasked, and nothing is said; the full screen asks, naming it.
+    writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
+    start();
+    screenless = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(chain().size(), 2u);
+    screenless = false;
+    fs::last_write_time(dataFile(), fs::last_write_time(dataFile()) - std::chrono::hours(1));
+    start();
+    EXPECT_THROW(load(), headless::KeysExhausted);
+    const std::string reading = errorLine("Error reading index file %s", cacheDos);
+    EXPECT_EQ(reading.substr(0, listRow(6).size()), listRow(6));
+    EXPECT_EQ(listRow(8), "Index does not match the data file");
+    EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
+    start();
+    headless::pushKeys({'y'});
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(chain().size(), 2u);
+    EXPECT_EQ(headless::exitReport(), "");
+    EXPECT_FALSE(fs::exists(indexFile()));
+
+    // Made again from a script: said on standard error at once.
+    fs::remove(cache);
+    start();
+    screenless = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), notice);
+    screenless = false;
+
+    // A valid index shipped beside the catalogue is read where it is.
+    fs::rename(cache, indexFile());
+    fs::remove_all(cacheFolder);
+    start();
+    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(chain().size(), 2u);
+    EXPECT_STREQ(indexFilePath, beside.c_str());
+    EXPECT_FALSE(fs::exists(cacheFolder));
+    EXPECT_EQ(faults::fired(faults::Kind::ReadOnlyFolder), 0) << "asked only for an index to write";
+
+    // A named index, and a default one with no cache to go to, stay the
+    // error they were: the create is refused (injected: data, index, create).
+    fs::remove(indexFile());
+    struct Case {
+        const char* name;
+        bool named;
+        bool cache;  // XDG_CACHE_HOME and HOME set
+    } cases[] = {{"named", true, true}, {"no cache", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.cache) {
+            unsetenv("XDG_CACHE_HOME");
+            unsetenv("HOME");
+        }
+        start(c.named);
+        faults::arm(faults::Kind::Open, 3, dos::accessDenied);
+        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", beside.c_str()));
+        EXPECT_EQ(listRow(8), "Access denied");
+        EXPECT_FALSE(fs::exists(cacheFolder));
+        EXPECT_EQ(faults::fired(faults::Kind::ReadOnlyFolder), c.named ? 0 : 1);
+    }
+
+    savedXdg.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", savedXdg.c_str(), 1);
+    savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
+    platform::forgetHostPaths();
+    indexLocationGiven = false;
+    indexInCache = false;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "files/scratch_dir.h"
 #include "frame/locations.h"
 #include "frame/status.h"
+#include "platform/faults.h"
 #include "platform/platform.h"
 
 namespace {
@@ -466,6 +468,149 @@ TEST_F(FileLocations, RefusesADefaultIndexThatServesTwoFiles) {
         }
     }
     platform::forgetHostPaths();
+}
+
+// The cache variables as the process had them, put back after each test.
+class CacheLocation : public FileLocations {
+protected:
+    void SetUp() override {
+        FileLocations::SetUp();
+        for (int n = 0; n < 2; ++n) {
+            const char* value = std::getenv(names_[n]);
+            saved_[n] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+        platform::faults::clear();
+    }
+    void TearDown() override {
+        platform::faults::clear();
+        for (int n = 0; n < 2; ++n)
+            saved_[n] ? setenv(names_[n], saved_[n]->c_str(), 1) : unsetenv(names_[n]);
+        platform::forgetHostPaths();
+        FileLocations::TearDown();
+    }
+    static void setCache(const char* xdg, const char* home) {
+        xdg ? setenv("XDG_CACHE_HOME", xdg, 1) : unsetenv("XDG_CACHE_HOME");
+        home ? setenv("HOME", home, 1) : unsetenv("HOME");
+    }
+    static std::string cachePath(const std::string& data) {
+        char out[platform::hostPathCapacity];
+        return cacheIndexPath(data.c_str(), out, sizeof out) ? out : "(none)";
+    }
+
+    const char* const names_[2] = {"XDG_CACHE_HOME", "HOME"};
+    std::optional<std::string> saved_[2];
+};
+
+// Where the index of a catalogue that cannot have it beside it is kept: one
+// file per catalogue path, the same in every run and build, a valid name
+// for any path.
+TEST_F(CacheLocation, NamesOneFilePerCataloguePath) {
+    const std::string name = "files.txt-750ce8a55b22cc72.x";  // the hash of /media/cd/files.txt
+    struct Case {
+        const char* name;
+        const char* xdg;   // null: unset
+        const char* home;  // null: unset
+        std::string path;
+    } cases[] = {
+        {"XdgCacheHome", "/x/cache", "/home/u", "/x/cache/peldra/" + name},
+        {"XdgCacheHomeEndingInASlash", "/x/cache/", nullptr, "/x/cache/peldra/" + name},
+        {"HomeWithoutXdg", nullptr, "/home/u", "/home/u/.cache/peldra/" + name},
+        {"EmptyXdg", "", "/home/u", "/home/u/.cache/peldra/" + name},
+        {"RelativeXdgIsIgnored", "cache", "/home/u", "/home/u/.cache/peldra/" + name},
+        {"NeitherSet", nullptr, nullptr, "(none)"},
+        {"EmptyHome", nullptr, "", "(none)"},
+        {"RelativeHome", nullptr, "u", "(none)"},
+    };
+    for (const Case& c : cases) {
+        setCache(c.xdg, c.home);
+        EXPECT_EQ(cachePath("/media/cd/files.txt"), c.path) << c.name;
+    }
+
+    setCache("/c", nullptr);
+    // The same name in two folders, and paths that differ only in case or
+    // beyond what the name keeps of them.
+    const std::string longName = std::string(300, 'n') + ".txt";
+    const std::string longFolder = "/" + std::string(3700, 'f');
+    const std::string paths[] = {"/media/cd/files.txt", "/media/dvd/files.txt",
+                                 "/media/cd/FILES.TXT", longFolder + "/" + longName,
+                                 longFolder + "/" + longName + "2"};
+    std::vector<std::string> made;
+    for (const std::string& path : paths) {
+        std::string cache = cachePath(path);
+        ASSERT_EQ(cache.rfind("/c/peldra/", 0), 0u) << cache;
+        std::string file = cache.substr(std::strlen("/c/peldra/"));
+        EXPECT_LT(file.size(), 255u) << path.size();
+        EXPECT_EQ(file.find('/'), std::string::npos);
+        EXPECT_EQ(cachePath(path), cache) << "stable";
+        for (const std::string& other : made) EXPECT_NE(cache, other) << path.substr(0, 40);
+        made.push_back(cache);
+    }
+    EXPECT_EQ(made[3].substr(10, 200), std::string(200, 'n')) << "the readable name, cut";
+    // Cut at 200 bytes, a name never ends inside a UTF-8 sequence.
+    EXPECT_EQ(cachePath("/" + std::string(199, 'a') + "\xc3\xa9.txt").substr(10, 200),
+              std::string(199, 'a') + "-");
+    char small[20];
+    EXPECT_FALSE(cacheIndexPath("/media/cd/files.txt", small, sizeof small));
+}
+
+// Only the default index of a folder that cannot be written moves; the
+// cache's folders are made and the program shows the cache path.
+TEST_F(CacheLocation, MovesOnlyTheDefaultIndexOfAReadOnlyFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path("cd"));
+    dir.write("cd/files.txt", "x");
+    const std::string data = dir.path("cd/files.txt");
+    const std::string cache = dir.path("cache");
+    namespace faults = platform::faults;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* pelndx;
+        bool readOnly;  // the folder answers that it cannot be written
+        bool cacheSet;
+        bool moves;
+    } cases[] = {
+        {"DefaultInAReadOnlyFolder", {data}, nullptr, true, true, true},
+        {"DefaultInAWritableFolder", {data}, nullptr, false, true, false},
+        {"NoCache", {data}, nullptr, true, false, false},
+        {"NamedByArgument", {data, dir.path("cd/named.x")}, nullptr, true, true, false},
+        {"NamedFolderByArgument", {data, dir.path("cd")}, nullptr, true, true, false},
+        {"NamedByPelndx", {data}, "named.x", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cache);
+        unsetManaged();
+        if (c.pelndx) setenv("PELNDX", c.pelndx, 1);
+        setCache(c.cacheSet ? cache.c_str() : nullptr, nullptr);
+        std::vector<const char*> argv{"peldra"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        resolveFileLocations(static_cast<int>(argv.size()), argv.data());
+        const std::string before = indexFilePath;
+        if (c.readOnly) faults::arm(faults::Kind::ReadOnlyFolder, 1, 0, true);
+        EXPECT_EQ(moveIndexToCache(), c.moves);
+        EXPECT_EQ(indexInCache, c.moves);
+        EXPECT_FALSE(moveIndexToCache()) << "once";
+        faults::clear();
+        char host[platform::hostPathCapacity];
+        platform::hostPath(indexFilePath, host, sizeof host);
+        if (!c.moves) {
+            EXPECT_EQ(indexFilePath, before);
+            EXPECT_FALSE(std::filesystem::exists(cache));
+            continue;
+        }
+        const std::string expected = cachePath(std::filesystem::canonical(data).string());
+        EXPECT_EQ(host, expected);
+        char upper[pathCapacity];
+        copyUpper(upper, sizeof upper, expected.c_str());
+        EXPECT_STREQ(indexFilePath, upper);
+        EXPECT_TRUE(std::filesystem::is_directory(cache + "/peldra"));
+        EXPECT_EQ(
+            std::filesystem::status(cache + "/peldra").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+        EXPECT_FALSE(isReadFile(dir.path("cd/FILES.X").c_str()));
+        EXPECT_TRUE(isReadFile(expected.c_str()));
+    }
 }
 
 }  // namespace

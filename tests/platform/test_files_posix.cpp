@@ -537,3 +537,50 @@ TEST_F(FilesPosix, NoWriteReachesAFileThatIsOpenAlready) {
     EXPECT_EQ(closeHandle(handle), 0);
     EXPECT_EQ(slurp("cat.txt"), "");
 }
+
+// The folder a default index would go into: whether it can be written, as
+// the effective user meets it (the superuser writes through file modes, so
+// there the mode row is left to the injected answer), and the folders of the
+// cache made on the way.
+TEST_F(FilesPosix, ReadOnlyFoldersAndTheFoldersMadeForTheCache) {
+    fs::create_directory("ro");
+    file("ro/cat.txt");
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        const char* name;
+        const char* path;
+        bool injected;
+        bool readOnly;
+    } cases[] = {
+        {"a writable folder", "CAT.X", false, false},
+        {"a missing folder is no read-only one", "NONE/CAT.X", false, false},
+        {"mode r-x", "RO/CAT.X", false, !root()},
+        {"injected", "CAT.X", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.injected) faults::arm(faults::Kind::ReadOnlyFolder, 1);
+        EXPECT_EQ(folderReadOnly(c.path), c.readOnly);
+        EXPECT_EQ(faults::fired(faults::Kind::ReadOnlyFolder), c.injected ? 1 : 0);
+        faults::clear();
+    }
+    EXPECT_EQ(criticalCalls, 0);
+    fs::permissions("ro", fs::perms::owner_all);
+
+    char absolute[4096];
+    absoluteHostPath("RO/CAT.TXT", absolute, sizeof absolute);
+    EXPECT_EQ(std::string(absolute), fs::canonical(root_).string() + "/ro/cat.txt");
+    absoluteHostPath("RO/CAT.TXT", absolute, 8);
+    EXPECT_STREQ(absolute, "") << "a path that does not fit is none";
+
+    EXPECT_EQ(makeFolders((root_ + "/cache/peldra").c_str()), 0);
+    EXPECT_EQ(fs::status("cache/peldra").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status("cache").permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions("cache/peldra", fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_EQ(makeFolders("cache/peldra/"), 0) << "relative, and there already";
+    EXPECT_EQ(fs::status("cache/peldra").permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read)
+        << "an existing folder is left as it is";
+    EXPECT_EQ(makeFolders("ro/cat.txt/peldra"), dos::accessDenied) << "a file in the way";
+    EXPECT_EQ(criticalCalls, 0);
+}

@@ -9,7 +9,7 @@ namespace platform::faults {
 
 namespace {
 
-constexpr int kindCount = static_cast<int>(Kind::Allocate) + 1;
+constexpr int kindCount = static_cast<int>(Kind::ReadOnlyFolder) + 1;
 
 struct Fault {
     bool armed = false;

@@ -624,6 +624,50 @@ bool sameFile(const char* a, const char* b) {
     return same;
 }
 
+bool folderReadOnly(const char* path) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (faults::strike(faults::Kind::ReadOnlyFolder, nullptr, nullptr)) return true;
+#endif
+    bool readOnly = false;
+    guarded([&]() -> uint16_t {
+        std::string folder = parentOf(resolve(path));
+        // The effective user's rights, as a create would meet them; a
+        // read-only mount answers EROFS whoever asks.
+        if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            readOnly = errno == EACCES || errno == EPERM || errno == EROFS;
+        return 0;
+    });
+    return readOnly;
+}
+
+void absoluteHostPath(const char* dosPath, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    out[0] = '\0';
+    guarded([&]() -> uint16_t {
+        std::string host = resolve(dosPath);
+        if (host.empty()) return 0;
+        std::string path = absolute(host);
+        if (path.size() < capacity) std::memcpy(out, path.c_str(), path.size() + 1);
+        return 0;
+    });
+}
+
+uint16_t makeFolders(const char* path) {
+    return guarded([&]() -> uint16_t {
+        std::string host = resolve(path);
+        while (host.size() > 1 && host.back() == '/') host.pop_back();
+        if (host.empty()) return dos::accessDenied;
+        // Each folder from the top down; one that exists is left as it is.
+        for (size_t end = host.find('/', 1);; end = host.find('/', end + 1)) {
+            std::string folder = host.substr(0, end);
+            if (!isDirectory(folder) && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                return dos::accessDenied;
+            if (end == std::string::npos) break;
+        }
+        return isDirectory(host) ? 0 : dos::accessDenied;
+    });
+}
+
 uint16_t findFirst(const char* pattern, uint8_t attributeMask, FindRecord* record) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
