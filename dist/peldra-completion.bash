@@ -13,6 +13,8 @@ _peldra_options=(
     --list
     --find=TEXT
     --select=YYMMDD
+    --check
+    --charset=NAME
     --
 )
 

@@ -40,7 +40,7 @@ results=$(bash --norc --noprofile -c '
   "--select|peldra --se" \
   "--find|peldra --f" \
   "--version|peldra --v" \
-  "--|--find|--help|--list|--select|--version|-V|-h|peldra -" \
+  "--|--charset|--check|--find|--help|--list|--select|--version|-V|-h|peldra -" \
   "--list|peldra --select 92 --li" \
   "|peldra --find ''" \
   "|peldra --find = ca" \
