@@ -107,12 +107,12 @@ CellGlyphs characterGlyphs(const char32_t* chars, int count, bool wide, bool uni
         g.chars[0] = c < 0x7F ? c : U'?';
         return g;
     }
-    g.chars[0] = c;
-    g.cells = wide && platform::cellWidth(c) == 2 ? 2 : 1;
-    if (wide != (g.cells == 2)) {
+    if (wide != (platform::cellWidth(c) == 2)) {
         g.chars[0] = U'\uFFFD';  // the cells it was given are not the cells it takes
         return g;
     }
+    g.chars[0] = c;
+    g.cells = wide ? 2 : 1;
     for (int i = 1; i < count && i < 3; ++i)
         if (platform::sentAsItself(chars[i]) && platform::cellWidth(chars[i]) == 0)
             g.chars[g.count++] = chars[i];

@@ -210,7 +210,6 @@ void platform::setCellText(size_t at, uint16_t value, CellPart part, const char3
         std::copy(chars, chars + text.count, text.chars);
     }
     video::CellText& kept = s.texts[at];
-    text.serial = kept.serial;
     if (kept.value == text.value && kept.part == text.part && kept.count == text.count &&
         std::equal(text.chars, text.chars + text.count, kept.chars))
         return;
