@@ -358,8 +358,8 @@ TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
         {"Left steps over a whole character",
          text("a" + e + wide) + Keys{keys::Left, keys::Backspace}, nullptr, 47, "a" + wide},
         {"Right steps over a whole character",
-         text("a" + e + wide) + Keys{keys::Home, keys::Right, keys::Right} + text("x"), nullptr,
-         47, "a" + e + "x" + wide},
+         text("a" + e + wide) + Keys{keys::Home, keys::Right, keys::Right} + text("x"), nullptr, 47,
+         "a" + e + "x" + wide},
         {"a mark goes with its character",
          text(mark + "x") + Keys{keys::Left, keys::Left} + text("y"), nullptr, 47,
          "y" + mark + "x"},
@@ -368,8 +368,14 @@ TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
         {"a character that does not fit whole is left out", text(full + e + "b"), nullptr, 47,
          full + "b"},
         {"a character's bytes broken by another key are dropped",
-         text("a\xc3") + Keys{keys::Left} + text("\xa9" "b"), nullptr, 47, "ba"},
-        {"a stray continuation byte is dropped", text("\xa9" "a"), nullptr, 47, "a"},
+         text("a\xc3") + Keys{keys::Left} +
+             text("\xa9"
+                  "b"),
+         nullptr, 47, "ba"},
+        {"a stray continuation byte is dropped",
+         text("\xa9"
+              "a"),
+         nullptr, 47, "a"},
         {"the default text is cut at a whole character", Keys{keys::Ins}, "ab\xe2\x82\xac", 4,
          "ab"},
     };

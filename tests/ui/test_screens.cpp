@@ -726,7 +726,9 @@ protected:
         return text + std::string(static_cast<size_t>(std::max(width - cells, 0)), ' ');
     }
     // A list row: a blank, then text taking cells cells, to 80 cells.
-    static std::string row(const std::string& text, int cells) { return " " + pad(text, cells, 79); }
+    static std::string row(const std::string& text, int cells) {
+        return " " + pad(text, cells, 79);
+    }
     // The file line's fields after the name: size, type, date, then the
     // description taking cells cells.
     static std::string fileLineOf(const std::string& name, int nameCells, const std::string& size,
@@ -737,12 +739,14 @@ protected:
 };
 
 TEST_F(Utf8Lists, ColumnsLineUpByCells) {
-    const std::string cafe = "CAF\xc3\x89";                          // 2-byte: 4 cells
+    const std::string cafe = "CAF\xc3\x89";                           // 2-byte: 4 cells
     const std::string wide = "\xe4\xb8\xad\xe6\x96\x87\xe7\x9b\xae";  // 3 wide: 6 cells
-    const std::string cut = std::string(23, 'D') + "\xc3\xa9";       // 25 bytes: cut at 24
+    const std::string cut = std::string(23, 'D') + "\xc3\xa9";        // 25 bytes: cut at 24
     const std::string resume = "R\xc3\x89SUM\xc3\x89.TXT";            // 10 cells in 12 bytes
-    const std::string mixed = "Caf\xc3\xa9 \xe2\x82\xac " "\xe4\xb8\xad e\xcc\x81";  // 11 cells
-    const std::string longName = "ABCDEFGHIJK\xc3\xa9";  // 13 bytes: cut at 12
+    const std::string mixed =
+        "Caf\xc3\xa9 \xe2\x82\xac "
+        "\xe4\xb8\xad e\xcc\x81";                                        // 11 cells
+    const std::string longName = "ABCDEFGHIJK\xc3\xa9";                  // 13 bytes: cut at 12
     const std::string longText = std::string(45, 'x') + "\xe2\x82\xac";  // cut at 46
     writeCatalogue(line(cafe, resume, "100", "B", "930101", mixed) +
                    line(cafe, longName, "2", "B", "930101", longText) +
@@ -763,9 +767,9 @@ TEST_F(Utf8Lists, ColumnsLineUpByCells) {
     EXPECT_EQ(headless::rowUtf8(3), row(pad(cafe, 4, 24) + tail, 40));
     EXPECT_EQ(headless::rowUtf8(4),
               row(pad(wide, 6, 24) + directoryLine("", "930101", 1).substr(24), 40));
-    EXPECT_EQ(headless::rowUtf8(5),
-              row(pad(std::string(23, 'D'), 23, 24) + directoryLine("", "930101", 1).substr(24),
-                  40));
+    EXPECT_EQ(
+        headless::rowUtf8(5),
+        row(pad(std::string(23, 'D'), 23, 24) + directoryLine("", "930101", 1).substr(24), 40));
     // The index holds the catalogue's bytes, the cut name as the parser cut it.
     std::string indexBytes = dir.read("CAT.X");
     EXPECT_NE(indexBytes.find(cut.substr(0, 24) + '\0'), std::string::npos);
@@ -774,12 +778,20 @@ TEST_F(Utf8Lists, ColumnsLineUpByCells) {
 TEST_F(Utf8Lists, WhatMustNotReachTheTerminalShowsAsPlaceholders) {
     const std::string fffd = "\xef\xbf\xbd";
     writeCatalogue(line("DIR", "A.ZIP", "1", "B", "930101",
-                        "a\xc2\x85" "b\xe2\x80\xae" "c\xe2\x80\xa8" "d\x1b" "e\xff" "f\xe2\x81\xa6"
-                        "g\xe2\x80\x8f" "h"));
+                        "a\xc2\x85"
+                        "b\xe2\x80\xae"
+                        "c\xe2\x80\xa8"
+                        "d\x1b"
+                        "e\xff"
+                        "f\xe2\x81\xa6"
+                        "g\xe2\x80\x8f"
+                        "h"));
     keys({keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
-    const std::string shown = "a" + fffd + "b" + fffd + "c" + fffd + "d\xe2\x86\x90" "e" + fffd + "f" +
-                              fffd + "g" + fffd + "h";
+    const std::string shown = "a" + fffd + "b" + fffd + "c" + fffd +
+                              "d\xe2\x86\x90"
+                              "e" +
+                              fffd + "f" + fffd + "g" + fffd + "h";
     EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf("A.ZIP", 5, "1", shown, 15), 79));
 }
 
