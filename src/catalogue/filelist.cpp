@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/charset.h"
 #include "catalogue/index.h"
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
@@ -11,9 +12,41 @@
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "platform/platform.h"
+#include "screen/celltext.h"
+
+namespace {
+
+bool asciiRecord(const CatalogueRecord& r) {
+    return isAscii(r.fileName) && isAscii(r.size) && isAscii(r.type) && isAscii(r.date) &&
+           isAscii(r.description);
+}
+
+// The line of a file whose fields are UTF-8 past ASCII: padded by cells.
+void formatUtf8FileLine(FileNode* f) {
+    const CatalogueRecord& r = f->record;
+    char line[256];
+    char* out = putCellField(line, r.fileName, sizeof r.fileName - 1, 12, false);
+    *out++ = ' ';
+    out = putCellField(out, r.size, sizeof r.size - 1, 7, true);
+    out = putCellField(out, "  ", 2, 2, false);
+    out = putCellField(out, r.type, sizeof r.type - 1, 1, false);
+    out = putCellField(out, "  ", 2, 2, false);
+    out = putCellField(out, r.date, sizeof r.date - 1, 6, false);
+    out = putCellField(out, "  ", 2, 2, false);
+    out = putCellField(out, r.description, sizeof r.description - 1, 46, false);
+    *out = 0;
+    setNodeLine(&f->link, f->textBuffer, sizeof f->textBuffer, line,
+                static_cast<size_t>(out - line));
+}
+
+}  // namespace
 
 void formatFileLine(FileNode* f) {
     const CatalogueRecord& r = f->record;
+    if (catalogueCharset == Charset::Utf8 && !asciiRecord(r)) {
+        formatUtf8FileLine(f);
+        return;
+    }
     std::snprintf(f->textBuffer, sizeof f->textBuffer, "%-*s %*s  %-*s  %-*s  %-*s", 12, r.fileName,
                   7, r.size, 1, r.type, 6, r.date, 46, r.description);
 }

@@ -13,6 +13,7 @@
 #include "frame/status.h"
 #include "frame/title.h"
 #include "platform/platform.h"
+#include "screen/celltext.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/prompt.h"
@@ -242,9 +243,51 @@ char* putLeft(char* out, const char* text, size_t width) {
 
 }  // namespace
 
+namespace {
+
+// The count as "%5d" gives it.
+char* putCount(char* out, int count) {
+    char digits[8];
+    unsigned magnitude = count < 0 ? static_cast<unsigned>(-count) : static_cast<unsigned>(count);
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (count < 0) digits[n++] = '-';
+    for (int pad = n; pad < 5; ++pad) *out++ = ' ';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// The line of a directory whose name is UTF-8 past ASCII: its fields padded
+// by cells.
+void formatUtf8DirectoryLine(DirNode* d) {
+    char line[128];
+    char* out = putCellField(line, d->record.name, sizeof d->record.name - 1, 24, false);
+    out = putCellField(out, "  ", 2, 2, false);
+    out = putCellField(out, d->record.newest, sizeof d->record.newest - 1, 5, false);
+    out = putCellField(out, "   ", 3, 3, false);
+    out = putCount(out, d->record.count);
+    *out = 0;
+    setNodeLine(&d->link, d->textBuffer, sizeof d->textBuffer, line,
+                static_cast<size_t>(out - line));
+}
+
+}  // namespace
+
 // The directory line, as "%-*s  %-*s   %5d" with 24, name, 5, newest, count
-// gives it; written by hand because start-up formats one per directory.
+// gives it; written by hand because start-up formats one per directory. In
+// UTF-8 the fields are padded by cells (only the ASCII ones take the fast
+// way).
 void formatDirectoryLine(DirNode* d) {
+    if (catalogueCharset == Charset::Utf8) {
+        if (!isAscii(d->record.name) || !isAscii(d->record.newest)) {
+            formatUtf8DirectoryLine(d);
+            return;
+        }
+        setNodeLine(&d->link, d->textBuffer, sizeof d->textBuffer, "", 0);
+    }
     char* out = d->textBuffer;
 #ifdef PELDRA_SSE2
     // The name, at most 24 characters and ended within its 25 bytes, padded
@@ -277,17 +320,7 @@ void formatDirectoryLine(DirNode* d) {
     *out++ = ' ';
     *out++ = ' ';
     *out++ = ' ';
-    char digits[8];
-    int count = d->record.count;
-    unsigned magnitude = count < 0 ? static_cast<unsigned>(-count) : static_cast<unsigned>(count);
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (count < 0) digits[n++] = '-';
-    for (int pad = n; pad < 5; ++pad) *out++ = ' ';
-    while (n > 0) *out++ = digits[--n];
+    out = putCount(out, d->record.count);
     *out = 0;
 }
 
@@ -394,6 +427,7 @@ void loadDirectoryIndex() {
     expectedHeader.dataDate = dataFileInfo.date;
     expectedHeader.dataSize = dataFileInfo.size;
     decideCatalogueCharset();
+    platform::setTypedUtf8(catalogueCharset == Charset::Utf8);
     int16_t status = 0;
     // An index that must be written where the default one cannot be (a
     // read-only medium) goes to the cache, which is then looked at as the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/utf8.h"
 #include "frame/status.h"
 #include "platform/platform.h"
 
@@ -94,6 +95,7 @@ void freeMasterChain(MasterNode** chain) {
     while (node->masterPrev) node = node->masterPrev;
     while (node) {
         MasterNode* next = node->masterNext;
+        if (node->link.text != node->textBuffer) releaseString(node->link.text);
         releaseMemory(node);
         node = next;
     }
@@ -115,6 +117,21 @@ void freeFileChain(FileNode** chain) {
 
 void freeDirectoryChain(DirNode** chain) {
     freeMasterChain(chain);
+}
+
+void setNodeLine(Node* link, char* textBuffer, size_t bufferSize, const char* line, size_t length) {
+    char* copy = nullptr;
+    if (length >= bufferSize && copyString(&copy, line) == 0) {
+        if (link->text != textBuffer) releaseString(link->text);
+        link->text = copy;
+        return;
+    }
+    if (link->text != textBuffer) releaseString(link->text);
+    link->text = textBuffer;
+    if (length >= bufferSize)
+        length = wholeLength(reinterpret_cast<const unsigned char*>(line), bufferSize - 1);
+    std::memcpy(textBuffer, line, length);
+    textBuffer[length] = 0;
 }
 
 int16_t copyString(char** copy, const char* text) {

@@ -40,7 +40,7 @@ struct CatalogueRecord {
 static_assert(sizeof(CatalogueRecord) == 105);
 
 struct DirNode {
-    Node link;  // text points at textBuffer
+    Node link;  // text points at textBuffer (or at a line too long for it: setNodeLine)
     char textBuffer[42];
     DirNode* masterPrev;
     DirNode* masterNext;
@@ -48,7 +48,7 @@ struct DirNode {
 };
 
 struct FileNode {
-    Node link;  // text points at textBuffer
+    Node link;  // text points at textBuffer (or at a line too long for it: setNodeLine)
     char textBuffer[80];
     FileNode* masterPrev;
     FileNode* masterNext;
@@ -103,7 +103,13 @@ long countNodes(Node* node);
 // Append after *anchor (the last node, or null) on both chains.
 int16_t newDirNode(DirNode** anchor);
 int16_t newFileNode(FileNode** anchor);
-// Sets *chain to null and releases every node of its master chain.
+// Makes line (zero-terminated, length bytes) a master node's display
+// text: in its textBuffer of bufferSize bytes when it fits, else in a copy
+// of its own, released with the node. Without memory for the copy, the
+// whole characters (UTF-8) that fit go into the buffer.
+void setNodeLine(Node* link, char* textBuffer, size_t bufferSize, const char* line, size_t length);
+// Sets *chain to null and releases every node of its master chain (and the
+// display texts that setNodeLine copied).
 void freeFileChain(FileNode** chain);
 void freeDirectoryChain(DirNode** chain);
 // Sets *chain to null and releases every StringNode of its chain, from the

@@ -97,3 +97,12 @@ size_t skipContinuations(const unsigned char* bytes, size_t length) {
     while (n < 3 && n < length && continuation(bytes[n])) ++n;
     return n;
 }
+
+size_t wholeLength(const unsigned char* text, size_t length) {
+    for (size_t back = 1; back <= 3 && back <= length; ++back) {
+        unsigned char c = text[length - back];
+        if (continuation(c)) continue;
+        return cutSequence(text + length - back, back) ? length - back : length;
+    }
+    return length;
+}

@@ -26,3 +26,8 @@ void checkUtf8(Utf8Check* check, const unsigned char* bytes, size_t length);
 // of the piece belong to a character that began before it and are passed
 // over; returns how many.
 size_t skipContinuations(const unsigned char* bytes, size_t length);
+
+// The length of text without a sequence that its end cuts short (a lead
+// byte with fewer of its continuation bytes than it needs): the whole
+// characters of a field cut at its byte capacity.
+size_t wholeLength(const unsigned char* text, size_t length);

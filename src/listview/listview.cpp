@@ -1,8 +1,10 @@
 #include "listview/listview.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/charset.h"
 #include "platform/ascii.h"
 #include "screen/display.h"
 
@@ -36,6 +38,12 @@ void drawListRow(const ListView* list, const Node* node, int row) {
     bool highlighted = node && node == list->current;
     int fg = highlighted ? list->highlightForeground : w.foreground;
     int bg = highlighted ? list->highlightBackground : w.background;
+    if (catalogueCharset == Charset::Utf8) {
+        int row0 = w.row + row - 1;
+        writeUtf8(row0, 1, fg, bg, " ", 1);
+        writeUtf8(row0, 2, fg, bg, node ? node->text : "", std::min<int>(list->width, 143) - 1);
+        return;
+    }
     char buffer[144];
     int width = list->width;
     if (width > static_cast<int>(sizeof buffer) - 1) width = sizeof buffer - 1;

@@ -52,6 +52,12 @@ int rows();
 int columns();
 // Row r (1-based) as its characters, columns 1 to columns().
 std::string rowText(int row);
+// Row r as a UTF-8 terminal shows it: every cell's byte as its code page
+// 437 glyph, or the character set in the cell (the right half of a wide
+// character adds nothing), as the terminal backend sends them.
+std::string rowUtf8(int row);
+// What setTypedUtf8 last set.
+bool typedUtf8();
 uint8_t attributeAt(int row, int column);
 uint8_t characterAt(int row, int column);
 int cursorRow();     // 1-based

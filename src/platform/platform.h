@@ -138,6 +138,27 @@ uint16_t* videoMemory(uint16_t segment);
 // How many cells videoMemory holds (rows * columns); no write goes beyond.
 size_t videoMemoryCells();
 
+// Characters beyond code page 437 (the catalogue's text in UTF-8): a cell
+// may show a character, with up to cellMarks combining marks, in place of
+// its byte. What a cell is to the character it shows:
+enum class CellPart : uint8_t {
+    None,       // its byte, as every cell shows by default
+    Narrow,     // a character one cell wide
+    Wide,       // the left half of a character two cells wide
+    RightHalf,  // the right half of the Wide character in the cell before
+};
+constexpr int cellMarks = 2;
+// The cell at (0-based, as videoMemory counts) shows chars (count 1 to
+// 1 + cellMarks: a character and its marks; none for a RightHalf) for as
+// long as it holds value: whatever writes another value into it later, by
+// the video memory path or the BIOS path, shows as its byte again. The
+// call writes nothing into video memory itself; part None forgets the
+// cell's character. A Wide cell shows its character only while the cell
+// after it, in the same row, is its RightHalf; characters the terminal
+// must not be sent (controls, bidirectional controls, separators,
+// characters that are not printable) show as a placeholder.
+void setCellText(size_t at, uint16_t value, CellPart part, const char32_t* chars, int count);
+
 // ---------------------------------------------------------------------------
 // Keyboard BIOS (INT 16h). Before waiting, the screen is brought up to date.
 // Result as AX: scan code in the high byte, character in the low byte.
@@ -152,6 +173,12 @@ int keystrokeWaiting();
 // keys::WheelUp / keys::WheelDown (one step of the mouse wheel).
 int mouseRow();
 int mouseColumn();
+
+// Typed non-ASCII characters arrive as their code in the catalogue's
+// character set: as the code page 437 byte (none when it has none) at
+// first, or, after setTypedUtf8(true), as the bytes of their UTF-8 form,
+// one keystroke each (none for a character that shows as a placeholder).
+void setTypedUtf8(bool utf8);
 
 // The smallest terminal the screens fit on.
 constexpr int minimumColumns = 80;

@@ -17,5 +17,10 @@ int cellWidth(char32_t c);
 // upper case (so that 'É' and 'é', and 'ſ' and 's', meet); c itself when it
 // has no case.
 char32_t foldCase(char32_t c);
+// Whether the character may be sent to a terminal as it is: false for the
+// C0 and C1 controls and DEL, the line and paragraph separators (U+2028,
+// U+2029), the bidirectional controls (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069) and every character that is not printable.
+bool sentAsItself(char32_t c);
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "screen/display.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/video_bios.h"
+#include "screen/celltext.h"
 
 int16_t displayClass = Other;
 int16_t videoMode = 3;
@@ -143,6 +147,57 @@ void writeString(int row, int column, int foreground, int background, const char
     uint16_t* last = platform::videoMemory(videoSegment) + platform::videoMemoryCells() - 1;
     for (; *text && column <= screenColumns && at <= last; ++text, ++column)
         *at++ = static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(*text));
+}
+
+namespace {
+
+// One cell of writeUtf8, by the path writeString takes, and what it shows.
+void putCell(int row, int column, uint8_t attribute, uint8_t byte, platform::CellPart part,
+             const char32_t* chars = nullptr, int count = 0) {
+    auto value = static_cast<uint16_t>((attribute << 8) | byte);
+    if (displayClass == Cga) {
+        setCursor(row, column);
+        biosWrite(byte, attribute, 1);
+    } else {
+        uint16_t* at = cell(row, column);
+        if (!at) return;
+        *at = value;
+    }
+    size_t at = static_cast<size_t>(row - 1) * screenColumns + (column - 1);
+    platform::setCellText(at, value, part, chars, count);
+}
+
+}  // namespace
+
+void writeUtf8(int row, int column, int foreground, int background, const char* text, int cells) {
+    if (row > screenRows || row < 1 || column < 1) return;
+    using platform::CellPart;
+    uint8_t attribute = attributeOf(foreground, background);
+    int last = std::min<int>(screenColumns, column + cells - 1);
+    size_t length = std::strlen(text);
+    size_t at = 0;
+    while (column <= last) {
+        if (at >= length) {
+            putCell(row, column++, attribute, ' ', CellPart::None);
+            continue;
+        }
+        TextCell t = nextTextCell(text + at, length - at);
+        at += t.length;
+        if (t.cells == 0) continue;
+        if (t.cells == 2 && column == last) {
+            at = length;  // the field ends inside it
+            continue;
+        }
+        if (t.count == 0) {
+            putCell(row, column++, attribute, t.byte, CellPart::None);
+        } else if (t.cells == 1) {
+            uint8_t standIn = t.chars[0] < 0x80 ? static_cast<uint8_t>(t.chars[0]) : '?';
+            putCell(row, column++, attribute, standIn, CellPart::Narrow, t.chars, t.count);
+        } else {
+            putCell(row, column++, attribute, '?', CellPart::Wide, t.chars, t.count);
+            putCell(row, column++, attribute, 0, CellPart::RightHalf);
+        }
+    }
 }
 
 void setAttributes(int row, int column, int count, int foreground, int background) {

@@ -28,6 +28,12 @@ inline uint8_t attributeOf(int foreground, int background) {
 // edge; nothing below the last row. The BIOS path leaves the cursor on the
 // last cell written.
 void writeString(int row, int column, int foreground, int background, const char* text);
+// Writes UTF-8 text (the catalogue's, in UTF-8) from (row, column) in a
+// field of cells cells, clipped at the right edge: each character in its
+// cells (celltext.h), a wide one in two, blanks from the text's end to the
+// field's. A character past ASCII is set in its cell (platform::setCellText)
+// over a '?'; the right half of a wide one holds byte 0.
+void writeUtf8(int row, int column, int foreground, int background, const char* text, int cells);
 // Recolours count cells from (row, column), keeping their characters.
 void setAttributes(int row, int column, int count, int foreground, int background);
 // The character of the cell at (row, column); 0 outside the screen.

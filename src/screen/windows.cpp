@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/charset.h"
+#include "screen/celltext.h"
 #include "screen/display.h"
 
 ScreenWindow statusWindow = {1, 1, 7, 0};
@@ -77,6 +79,25 @@ void statusPrintf(const char* format, ...) {
 }
 
 void showListStatus(const char* title, long count, long current, const char* select) {
+    if (catalogueCharset == Charset::Utf8) {
+        // The title (a directory's name) padded by cells, then the line as
+        // statusPrintf writes it.
+        constexpr size_t titleCapacity = 24;  // a directory name's bytes
+        constexpr int titleCells = 26;
+        char* out = statusBuffer;
+        std::memset(out, ' ', 4);
+        out = putCellField(out + 4, title, titleCapacity, titleCells, false);
+        size_t used = static_cast<size_t>(out - statusBuffer);
+        size_t room = sizeof statusBuffer - used;
+        if (select[0] == 0)
+            std::snprintf(out, room, "  Count: %-5ld  Current: %-5ld", count, current);
+        else
+            std::snprintf(out, room, "  Count: %-5ld  Current: %-5ld  Select: %s", count, current,
+                          select);
+        writeUtf8(statusWindow.row, 1, statusWindow.foreground, statusWindow.background,
+                  statusBuffer, screenColumns);
+        return;
+    }
     if (select[0] == 0)
         statusPrintf("%-26s  Count: %-5ld  Current: %-5ld", title, count, current);
     else

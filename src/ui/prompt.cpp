@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalogue/charset.h"
+#include "files/utf8.h"
 #include "frame/status.h"
 #include "platform/ascii.h"
+#include "screen/celltext.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
 
@@ -53,7 +56,14 @@ struct LineEditor {
     int cursor;
     int capacity;
     const char* pending;  // loaded into the field after the current key
+    // UTF-8: the bytes typed so far of a character past ASCII.
+    unsigned char typed[4];
+    int typedLength;
 };
+
+bool utf8Text() {
+    return catalogueCharset == Charset::Utf8;
+}
 
 // The most characters the field takes on the screen as it is now.
 int fieldCapacity(const LineEditor& e) {
@@ -64,12 +74,62 @@ int fieldCapacity(const LineEditor& e) {
 }
 
 void drawField(const LineEditor& e) {
-    windowPrintf(*e.window, 1, 1, "%s%-*s", e.prompt, e.capacity, e.text);
-    setCursor(e.window->row,
-              std::min(e.promptLength + 1 + e.cursor, static_cast<int>(screenColumns)));
+    if (!utf8Text()) {
+        windowPrintf(*e.window, 1, 1, "%s%-*s", e.prompt, e.capacity, e.text);
+        setCursor(e.window->row,
+                  std::min(e.promptLength + 1 + e.cursor, static_cast<int>(screenColumns)));
+        return;
+    }
+    // The text in cells, the cursor on the cell of the character it is at.
+    const ScreenWindow& w = *e.window;
+    windowWrite(w, 1, 1, e.prompt);
+    int cells = textCells(e.text, static_cast<size_t>(e.length));
+    writeUtf8(w.row, e.promptLength + 1, w.foreground, w.background, e.text,
+              std::max(cells, e.capacity));
+    int before = textCells(e.text, static_cast<size_t>(e.cursor));
+    setCursor(w.row, std::min(e.promptLength + 1 + before, static_cast<int>(screenColumns)));
+}
+
+// The field's text takes the bytes at the cursor, when they fit.
+void insertBytes(LineEditor& e, const unsigned char* bytes, int count) {
+    if (e.length + count > e.capacity) return;
+    std::memmove(e.text + e.cursor + count, e.text + e.cursor,
+                 static_cast<size_t>(e.length - e.cursor + 1));
+    std::memcpy(e.text + e.cursor, bytes, static_cast<size_t>(count));
+    e.cursor += count;
+    e.length += count;
+}
+
+// UTF-8: a character past ASCII comes as its bytes, one key each, and goes
+// into the text whole once its last byte is there, or not at all.
+void typeUtf8Byte(LineEditor& e, unsigned char b) {
+    if (b < 0x80) {
+        e.typedLength = 0;
+        insertBytes(e, &b, 1);
+        return;
+    }
+    if ((b & 0xC0) != 0x80)
+        e.typedLength = 0;  // a lead byte begins a character afresh
+    else if (e.typedLength == 0)
+        return;  // a continuation byte of nothing
+    e.typed[e.typedLength++] = b;
+    unsigned char lead = e.typed[0];
+    int need = lead >= 0xC2 && lead <= 0xDF   ? 2
+               : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                              : 0;
+    if (e.typedLength < need) return;
+    char32_t c;
+    if (need != 0 && decodeUtf8(e.typed, static_cast<size_t>(need), &c) == need)
+        insertBytes(e, e.typed, need);
+    e.typedLength = 0;
 }
 
 void insertCharacter(LineEditor& e, char c) {
+    if (utf8Text()) {
+        typeUtf8Byte(e, static_cast<unsigned char>(c));
+        return;
+    }
     if (e.length >= e.capacity) return;
     std::memmove(e.text + e.cursor + 1, e.text + e.cursor,
                  static_cast<size_t>(e.length - e.cursor + 1));
@@ -77,19 +137,33 @@ void insertCharacter(LineEditor& e, char c) {
     ++e.length;
 }
 
+// Where the character before the cursor begins (UTF-8: with its marks).
+int characterBefore(const LineEditor& e) {
+    if (!utf8Text()) return e.cursor - 1;
+    return static_cast<int>(
+        previousCellStart(e.text, static_cast<size_t>(e.length), static_cast<size_t>(e.cursor)));
+}
+
+// Where the character at the cursor ends.
+int characterAfter(const LineEditor& e) {
+    if (!utf8Text()) return e.cursor + 1;
+    TextCell t = nextTextCell(e.text + e.cursor, static_cast<size_t>(e.length - e.cursor));
+    return e.cursor + static_cast<int>(t.length);
+}
+
 void deleteBeforeCursor(LineEditor& e) {
     if (e.cursor == 0) return;
-    std::memmove(e.text + e.cursor - 1, e.text + e.cursor,
-                 static_cast<size_t>(e.length - e.cursor + 1));
-    --e.cursor;
-    --e.length;
+    int from = characterBefore(e);
+    std::memmove(e.text + from, e.text + e.cursor, static_cast<size_t>(e.length - e.cursor + 1));
+    e.length -= e.cursor - from;
+    e.cursor = from;
 }
 
 void deleteAtCursor(LineEditor& e) {
     if (e.cursor == e.length) return;
-    std::memmove(e.text + e.cursor, e.text + e.cursor + 1,
-                 static_cast<size_t>(e.length - e.cursor));
-    --e.length;
+    int to = characterAfter(e);
+    std::memmove(e.text + e.cursor, e.text + to, static_cast<size_t>(e.length - to + 1));
+    e.length -= to - e.cursor;
 }
 
 void emptyField(LineEditor& e) {
@@ -105,7 +179,11 @@ void recall(LineEditor& e, Node* to) {
 
 void loadPending(LineEditor& e) {
     if (!e.pending) return;
-    e.length = static_cast<int>(std::min(std::strlen(e.pending), static_cast<size_t>(e.capacity)));
+    size_t length = std::strlen(e.pending);
+    size_t kept = std::min(length, static_cast<size_t>(e.capacity));
+    if (utf8Text() && kept < length)
+        kept = wholeLength(reinterpret_cast<const unsigned char*>(e.pending), kept);
+    e.length = static_cast<int>(kept);
     std::memcpy(e.text, e.pending, static_cast<size_t>(e.length));
     e.text[e.length] = 0;
     e.cursor = e.length;
@@ -121,6 +199,7 @@ void refitAfterResize(LineEditor& e) {
 
 // Acts on one key; true when it ends the editing (*accepted says how).
 bool editKey(LineEditor& e, Key key, int* accepted) {
+    if (key < 0x80 || key > 0xFF) e.typedLength = 0;  // a character's bytes come together
     switch (key) {
         case keys::Backspace:
             deleteBeforeCursor(e);
@@ -146,10 +225,10 @@ bool editKey(LineEditor& e, Key key, int* accepted) {
             e.cursor = e.length;
             return false;
         case keys::Left:
-            if (e.cursor > 0) --e.cursor;
+            if (e.cursor > 0) e.cursor = characterBefore(e);
             return false;
         case keys::Right:
-            if (e.cursor < e.length) ++e.cursor;
+            if (e.cursor < e.length) e.cursor = characterAfter(e);
             return false;
         case keys::Up:
             if (e.position) recall(e, e.position->prev);

@@ -220,3 +220,40 @@ TEST(KeyDecoder, SingleByteLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 catalogue: typed characters past ASCII come as their UTF-8 bytes,
+// one key each, from a UTF-8 terminal and from a single-byte one alike;
+// characters that show as placeholders come not at all.
+TEST(KeyDecoder, TypedCharactersAsUtf8Bytes) {
+    const struct {
+        const char* name;
+        bool utf8Locale;
+        const char* bytes;
+        const char* keys;
+    } cases[] = {
+        {"two-byte", true, "\xc3\xa9", "00c3 00a9"},
+        {"three-byte wide", true, "\xe4\xb8\xad", "00e4 00b8 00ad"},
+        {"four-byte", true, "\xf0\x9f\x98\x80", "00f0 009f 0098 0080"},
+        {"combining mark", true, "e\xcc\x81", "0065 00cc 0081"},
+        {"ASCII as it is", true, "a", "0061"},
+        {"a C1 control", true, "\xc2\x85", ""},
+        {"a bidirectional control", true, "\xe2\x80\xae", ""},
+        {"a line separator", true, "\xe2\x80\xa8", ""},
+        {"a malformed byte", true, "\xff", ""},
+        {"single-byte locale", false, "\xe9", "00c3 00a9"},
+    };
+    for (const auto& c : cases) {
+        keyin::KeyDecoder d = commonDecoder();
+        d.typedUtf8 = true;
+        if (!c.utf8Locale) {
+            d.utf8 = false;
+            d.highBytes.fill(-1);
+            d.highBytes[0xE9 - 0x80] = 0xE9;  // Latin-1 e acute
+        }
+        EXPECT_EQ(decodeAll(d, {{c.bytes, 0}}, 1000, false), c.keys) << c.name;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/common/terminal_map.h"
 
@@ -128,6 +129,60 @@ TEST(Colours, CellColorsOnEachPath) {
         EXPECT_EQ(got.foreground, c.colours.foreground) << int(c.attribute);
         EXPECT_EQ(got.background, c.colours.background) << int(c.attribute);
         EXPECT_EQ(got.bold, c.colours.bold) << int(c.attribute);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --- Characters set in cells ------------------------------------------------
+
+// What the terminal is sent for a cell that shows a character: nothing from
+// a catalogue can drive the terminal or hide text.
+TEST(CellGlyphs, WhatACellSends) {
+    const struct {
+        const char* name;
+        std::u32string chars;
+        bool wide;
+        bool unicode;
+        std::u32string sent;
+        int cells;
+    } cases[] = {
+        {"two-byte letter", U"\u00E9", false, true, U"\u00E9", 1},
+        {"three-byte letter", U"\u20AC", false, true, U"\u20AC", 1},
+        {"wide character", U"\u4E2D", true, true, U"\u4E2D", 2},
+        {"wide character given one cell", U"\u4E2D", false, true, U"\uFFFD", 1},
+        {"narrow character given two cells", U"a", true, true, U"\uFFFD", 1},
+        {"base and two marks", U"e\u0301\u0308", false, true, U"e\u0301\u0308", 1},
+        {"a mark that is no mark is left out", U"e\u0301x", false, true, U"e\u0301", 1},
+        {"a control among the marks is left out", U"e\u200E\u0301", false, true, U"e\u0301", 1},
+        {"C0 control keeps its glyph", U"\u001B", false, true, U"\u2190", 1},
+        {"DEL keeps its glyph", U"\u007F", false, true, U"\u2302", 1},
+        {"C1 control", U"\u0085", false, true, U"\uFFFD", 1},
+        {"C1 CSI", U"\u009B", false, true, U"\uFFFD", 1},
+        {"line separator", U"\u2028", false, true, U"\uFFFD", 1},
+        {"paragraph separator", U"\u2029", false, true, U"\uFFFD", 1},
+        {"left-to-right embedding", U"\u202A", false, true, U"\uFFFD", 1},
+        {"right-to-left override", U"\u202E", false, true, U"\uFFFD", 1},
+        {"left-to-right isolate", U"\u2066", false, true, U"\uFFFD", 1},
+        {"pop directional isolate", U"\u2069", false, true, U"\uFFFD", 1},
+        {"left-to-right mark", U"\u200E", false, true, U"\uFFFD", 1},
+        {"right-to-left mark", U"\u200F", false, true, U"\uFFFD", 1},
+        {"Arabic letter mark", U"\u061C", false, true, U"\uFFFD", 1},
+        {"not assigned", U"\U000E0080", false, true, U"\uFFFD", 1},
+        {"a mark alone", U"\u0301", false, true, U"\uFFFD", 1},
+        {"no Unicode: a letter", U"\u00E9", false, false, U"?", 1},
+        {"no Unicode: wide", U"\u4E2D", true, false, U"?", 1},
+        {"no Unicode: a C1 control", U"\u0085", false, false, U"?", 1},
+        {"no Unicode: ASCII with a mark", U"e\u0301", false, false, U"e", 1},
+        {"no Unicode: C0 control", U"\u001B", false, false, U"<", 1},
+    };
+    for (const auto& c : cases) {
+        map::CellGlyphs g = map::characterGlyphs(c.chars.data(), static_cast<int>(c.chars.size()),
+                                                 c.wide, c.unicode);
+        EXPECT_EQ(std::u32string(g.chars, static_cast<size_t>(g.count)), c.sent) << c.name;
+        EXPECT_EQ(g.cells, c.cells) << c.name;
     }
 }
 

@@ -113,6 +113,79 @@ TEST_P(CellOutput, RecolorsWithinTheRow) {
     EXPECT_EQ(headless::rowText(5).substr(0, 10), "keep these");
 }
 
+// UTF-8 text in cells: what a UTF-8 terminal shows of the row, its cells
+// lined up (the field after the text begins at the same column whatever the
+// characters' bytes), and the bytes video memory holds.
+TEST_P(CellOutput, Utf8TextTakesCellsByCharacter) {
+    const struct {
+        const char* name;
+        const char* text;
+        int cells;
+        std::string shown;  // the field, then '|' written after it
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", "abc", 5, "abc  |", "abc  |"},
+        {"two-byte", "caf\xc3\xa9", 5, "caf\xc3\xa9 |", "caf? |"},
+        {"three-byte",
+         "\xe2\x82\xac"
+         "1",
+         5,
+         "\xe2\x82\xac"
+         "1   |",
+         "?1   |"},
+        {"wide takes two cells", "\xe4\xb8\xad\xe6\x96\x87", 5, "\xe4\xb8\xad\xe6\x96\x87 |",
+         std::string("?\0?\0 |", 6)},
+        {"a mark joins its character", "e\xcc\x81x", 5, "e\xcc\x81x   |", "ex   |"},
+        {"the third mark is dropped", "e\xcc\x81\xcc\x82\xcc\x83x", 5, "e\xcc\x81\xcc\x82x   |",
+         "ex   |"},
+        {"a wide one the field ends inside", "ab\xe4\xb8\xad", 3, "ab |", "ab |"},
+        {"the field cuts the text", "abcdef", 3, "abc|", "abc|"},
+        {"malformed bytes", "a\xff\xe4\xb8", 5, "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd |",
+         "a??? |"},
+        {"a C0 control keeps its glyph", "a\x1b", 3, "a\xe2\x86\x90 |", "a\x1b |"},
+        {"a C1 control", "a\xc2\x9b", 3, "a\xef\xbf\xbd |", "a? |"},
+        {"a bidirectional override",
+         "a\xe2\x80\xae"
+         "b",
+         3,
+         "a\xef\xbf\xbd"
+         "b|",
+         "a?b|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless::reset();
+        detectDisplay();
+        displayClass = GetParam();
+        writeUtf8(2, 3, 7, 0, c.text, c.cells);
+        writeString(2, 3 + c.cells, 7, 0, "|");
+        std::string row = headless::rowUtf8(2);
+        EXPECT_EQ(row.substr(2, row.find('|') - 1), c.shown);
+        std::string bytes = headless::rowText(2);
+        EXPECT_EQ(bytes.substr(2, static_cast<size_t>(c.cells) + 1), c.bytes);
+    }
+}
+
+// A character set in a cell shows only while the cell holds what was written
+// with it: a later write of another byte wins, on either path; a scroll
+// takes the characters with their cells.
+TEST_P(CellOutput, LaterWritesWinAndScrollsMoveCharacters) {
+    writeUtf8(3, 1, 7, 0, "\xc3\xa9\xe4\xb8\xad\xc3\xbc", 4);
+    EXPECT_EQ(headless::rowUtf8(3).substr(0, 7), "\xc3\xa9\xe4\xb8\xad\xc3\xbc");
+    writeString(3, 1, 7, 0, "x");  // over the narrow one
+    writeString(3, 3, 7, 0, "y");  // over the right half of the wide one
+    EXPECT_EQ(headless::rowUtf8(3).substr(0, 6), "x?y\xc3\xbc ");
+    writeUtf8(4, 1, 7, 0, "\xe4\xb8\xad\xc3\xbc", 3);
+    setAttributes(4, 3, 1, 15, 0);  // recoloured: its byte, '?'
+    EXPECT_EQ(headless::rowUtf8(4).substr(0, 5), "\xe4\xb8\xad? ");
+    writeUtf8(5, 1, 7, 0, "\xe4\xb8\xad\xc3\xbc", 3);
+    scrollRect(5, 1, 6, 80, 7, 0, 1, false);
+    EXPECT_EQ(headless::rowUtf8(6).substr(0, 6), "\xe4\xb8\xad\xc3\xbc ");
+    EXPECT_EQ(headless::rowUtf8(5).substr(0, 3), "   ");
+    scrollRect(6, 1, 6, 80, 7, 0, 0, true);  // blanked
+    EXPECT_EQ(headless::rowUtf8(6).substr(0, 3), "   ");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, CellOutput, ::testing::Values(Vga, Cga), [](const auto& info) {
     return info.param == Cga ? "Bios" : "VideoMemory";
 });

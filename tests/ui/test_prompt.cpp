@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "catalogue/nodes.h"
 #include "frame/status.h"
 #include "platform/faults.h"
@@ -379,6 +380,73 @@ TEST_F(PromptEditor, YesNoQuestions) {
     EXPECT_EQ(headless::cursorColumn(), static_cast<int>(question.size()) + 1);
     EXPECT_TRUE(headless::cursorVisible());
     EXPECT_EQ(trimmed(headless::rowText(legendWindow.row)), "  ESC-Cancel");
+}
+
+// A UTF-8 catalogue: the editor moves, deletes and shows by whole
+// characters (a character with its combining marks), and the text it keeps
+// is UTF-8 within the field's bytes.
+TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
+    catalogueCharset = Charset::Utf8;
+    struct Case {
+        const char* name;
+        Keys keys;
+        const char* defaultText;
+        size_t bufferSize;
+        std::string expected;
+    };
+    const std::string e = "\xc3\xa9", wide = "\xe4\xb8\xad", mark = "e\xcc\x81";
+    const std::string full(45, 'a');
+    const Case cases[] = {
+        {"Backspace takes a whole wide character", text("a" + e + wide) + Keys{keys::Backspace},
+         nullptr, 47, "a" + e},
+        {"Left steps over a whole character",
+         text("a" + e + wide) + Keys{keys::Left, keys::Backspace}, nullptr, 47, "a" + wide},
+        {"Right steps over a whole character",
+         text("a" + e + wide) + Keys{keys::Home, keys::Right, keys::Right} + text("x"), nullptr, 47,
+         "a" + e + "x" + wide},
+        {"a mark goes with its character",
+         text(mark + "x") + Keys{keys::Left, keys::Left} + text("y"), nullptr, 47,
+         "y" + mark + "x"},
+        {"Backspace takes a character with its mark", text("a" + mark) + Keys{keys::Backspace},
+         nullptr, 47, "a"},
+        {"Delete takes a whole wide character",
+         text("a" + wide + e) + Keys{keys::Home, keys::Right, keys::Del}, nullptr, 47, "a" + e},
+        {"Delete takes a character with its mark", text(mark + "x") + Keys{keys::Home, keys::Del},
+         nullptr, 47, "x"},
+        {"a character that does not fit whole is left out", text(full + e + "b"), nullptr, 47,
+         full + "b"},
+        {"a character's bytes broken by another key are dropped",
+         text("a\xc3") + Keys{keys::Left} +
+             text("\xa9"
+                  "b"),
+         nullptr, 47, "ba"},
+        {"a stray continuation byte is dropped",
+         text("\xa9"
+              "a"),
+         nullptr, 47, "a"},
+        {"the default text is cut at a whole character", Keys{keys::Ins}, "ab\xe2\x82\xac", 4,
+         "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(c.keys + Keys{keys::Enter});
+        char buffer[47];
+        EXPECT_EQ(editLine(messageWindow, findPrompt, nullptr, c.defaultText, buffer, c.bufferSize),
+                  1);
+        EXPECT_EQ(std::string(buffer), c.expected);
+    }
+
+    // The echo: each character in its cells, the cursor on the cell after
+    // the text.
+    push(text("a" + e + wide + mark));
+    char buffer[47];
+    EXPECT_THROW(editLine(messageWindow, findPrompt, nullptr, nullptr, buffer, sizeof buffer),
+                 headless::KeysExhausted);
+    const int promptLength = static_cast<int>(std::strlen(findPrompt));
+    const std::string echo = "a" + e + wide + mark + " ";
+    EXPECT_EQ(headless::rowUtf8(messageWindow.row).substr(promptLength, echo.size()), echo);
+    EXPECT_EQ(headless::cursorColumn(), promptLength + 1 + 5);
+    catalogueCharset = Charset::Cp437;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "platform/common/video_state.h"
 #include "ui/scenario.h"
 #include "ui/screens.h"
@@ -703,6 +704,109 @@ TEST_F(ListScreens, ListsLongerThanA16BitCount) {
         EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
         EXPECT_EQ(headless::rowText(c.highlightedRow).substr(1, 6), c.shown) << c.name;
     }
+}
+
+// A catalogue shown as UTF-8: every column of both lists and the title
+// line up by cells whatever the characters' bytes and widths; a field that
+// its byte capacity cut inside a character shows the whole ones before the
+// cut; what must not reach the terminal shows as placeholders.
+class Utf8Lists : public scenario::Scenario {
+protected:
+    void SetUp() override {
+        Scenario::SetUp();
+        charsetChoice = CharsetChoice::Utf8;
+    }
+    void TearDown() override {
+        charsetChoice = CharsetChoice::Auto;
+        Scenario::TearDown();
+        catalogueCharset = Charset::Cp437;
+    }
+    // text, which takes cells cells, padded with blanks to width cells.
+    static std::string pad(const std::string& text, int cells, int width) {
+        return text + std::string(static_cast<size_t>(std::max(width - cells, 0)), ' ');
+    }
+    // A list row: a blank, then text taking cells cells, to 80 cells.
+    static std::string row(const std::string& text, int cells) {
+        return " " + pad(text, cells, 79);
+    }
+    // The file line's fields after the name: size, type, date, then the
+    // description taking cells cells.
+    static std::string fileLineOf(const std::string& name, int nameCells, const std::string& size,
+                                  const std::string& description, int cells) {
+        return pad(name, nameCells, 12) + " " + std::string(7 - size.size(), ' ') + size +
+               "  B  930101  " + pad(description, cells, 46);
+    }
+};
+
+TEST_F(Utf8Lists, ColumnsLineUpByCells) {
+    const std::string cafe = "CAF\xc3\x89";                           // 2-byte: 4 cells
+    const std::string wide = "\xe4\xb8\xad\xe6\x96\x87\xe7\x9b\xae";  // 3 wide: 6 cells
+    const std::string cut = std::string(23, 'D') + "\xc3\xa9";        // 25 bytes: cut at 24
+    const std::string resume = "R\xc3\x89SUM\xc3\x89.TXT";            // 10 cells in 12 bytes
+    const std::string mixed =
+        "Caf\xc3\xa9 \xe2\x82\xac "
+        "\xe4\xb8\xad e\xcc\x81";                                        // 11 cells
+    const std::string longName = "ABCDEFGHIJK\xc3\xa9";                  // 13 bytes: cut at 12
+    const std::string longText = std::string(45, 'x') + "\xe2\x82\xac";  // cut at 46
+    writeCatalogue(line(cafe, resume, "100", "B", "930101", mixed) +
+                   line(cafe, longName, "2", "B", "930101", longText) +
+                   line(wide, "A.ZIP", "3", "B", "930101", "plain") +
+                   line(cut, "B.ZIP", "4", "B", "930101", "plain"));
+    keys({keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(catalogueCharset, Charset::Utf8);
+    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf(resume, 10, "100", mixed, 11), 79));
+    EXPECT_EQ(headless::rowUtf8(4),
+              row(fileLineOf("ABCDEFGHIJK", 11, "2", std::string(45, 'x'), 45), 79));
+    const std::string title = "    " + pad(cafe, 4, 26) + statusLine("", 2, 1).substr(30);
+    EXPECT_EQ(headless::rowUtf8(1), title);
+
+    keys({keys::Esc});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    const std::string tail = directoryLine("", "930101", 2).substr(24);
+    EXPECT_EQ(headless::rowUtf8(3), row(pad(cafe, 4, 24) + tail, 40));
+    EXPECT_EQ(headless::rowUtf8(4),
+              row(pad(wide, 6, 24) + directoryLine("", "930101", 1).substr(24), 40));
+    EXPECT_EQ(
+        headless::rowUtf8(5),
+        row(pad(std::string(23, 'D'), 23, 24) + directoryLine("", "930101", 1).substr(24), 40));
+    // The index holds the catalogue's bytes, the cut name as the parser cut it.
+    std::string indexBytes = dir.read("CAT.X");
+    EXPECT_NE(indexBytes.find(cut.substr(0, 24) + '\0'), std::string::npos);
+}
+
+TEST_F(Utf8Lists, WhatMustNotReachTheTerminalShowsAsPlaceholders) {
+    const std::string fffd = "\xef\xbf\xbd";
+    writeCatalogue(line("DIR", "A.ZIP", "1", "B", "930101",
+                        "a\xc2\x85"
+                        "b\xe2\x80\xae"
+                        "c\xe2\x80\xa8"
+                        "d\x1b"
+                        "e\xff"
+                        "f\xe2\x81\xa6"
+                        "g\xe2\x80\x8f"
+                        "h"));
+    keys({keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    const std::string shown = "a" + fffd + "b" + fffd + "c" + fffd +
+                              "d\xe2\x86\x90"
+                              "e" +
+                              fffd + "f" + fffd + "g" + fffd + "h";
+    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf("A.ZIP", 5, "1", shown, 15), 79));
+}
+
+TEST_F(Utf8Lists, ACatalogueShownInCodePage437KeepsItsBytes) {
+    charsetChoice = CharsetChoice::Cp437;
+    const std::string cafe = "CAF\xc3\x89";
+    writeCatalogue(line(cafe, "A.ZIP", "1", "B", "930101", "caf\xc3\xa9"));
+    keys({keys::Enter});
+    ASSERT_EQ(run(), waitedForKey);
+    EXPECT_EQ(catalogueCharset, Charset::Cp437);
+    EXPECT_EQ(headless::rowText(1), statusLine(cafe, 1, 1));
+    EXPECT_EQ(headless::rowText(3), listRow(fileLine("A.ZIP", "1", "B", "930101", "caf\xc3\xa9")));
+    keys({keys::Esc});
+    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    EXPECT_EQ(headless::rowText(3), listRow(directoryLine(cafe, "930101", 1)));
 }
 
 }  // namespace

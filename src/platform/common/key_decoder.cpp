@@ -1,6 +1,7 @@
 #include "platform/common/key_decoder.h"
 
 #include "platform/common/terminal_map.h"
+#include "platform/unicode.h"
 
 namespace platform::keyin {
 
@@ -32,6 +33,9 @@ struct Piece {
     bool hasEvent = false;
     Event event;
     bool skipRest = false;  // a sequence past the limit: swallow what is left of it
+    // A typed character as its UTF-8 bytes: the keys after event's.
+    uint8_t moreKeys = 0;
+    Key more[3] = {};
 };
 
 Piece waitForMore() {
@@ -316,12 +320,37 @@ Piece escapeAt(const KeyDecoder& d, size_t i, long now) {
     }
 }
 
+// A character past ASCII typed into a UTF-8 catalogue: its bytes.
+Piece utf8Piece(size_t length, int32_t codePoint) {
+    auto c = static_cast<char32_t>(codePoint);
+    if (!platform::sentAsItself(c)) return nothing(length);
+    uint8_t bytes[4];
+    int n;
+    if (c < 0x800) {
+        bytes[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+        n = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+        n = 3;
+    } else {
+        bytes[0] = static_cast<uint8_t>(0xF0 | c >> 18);
+        n = 4;
+    }
+    for (int k = 1; k < n; ++k)
+        bytes[k] = static_cast<uint8_t>(0x80 | ((c >> (6 * (n - 1 - k))) & 0x3F));
+    Piece p = keyPiece(length, bytes[0]);
+    p.moreKeys = static_cast<uint8_t>(n - 1);
+    for (int k = 1; k < n; ++k) p.more[k - 1] = bytes[k];
+    return p;
+}
+
 Piece pieceAt(const KeyDecoder& d, size_t i, long now) {
     if (d.pending[i] == esc) return escapeAt(d, i, now);
     Character c = characterAt(d, i, now);
     if (c.wait) return waitForMore();
     if (c.codePoint == 0x0C) return eventPiece(c.length, EventKind::Repaint);
     if (c.codePoint == 0x1A) return eventPiece(c.length, EventKind::Suspend);
+    if (d.typedUtf8 && c.codePoint >= 0x80) return utf8Piece(c.length, c.codePoint);
     int key = characterKey(c.codePoint);
     return key >= 0 ? keyPiece(c.length, static_cast<Key>(key)) : nothing(c.length);
 }
@@ -445,6 +474,11 @@ void decodeKeys(KeyDecoder& decoder, long nowNs, std::vector<Event>& events) {
         Piece p = pieceAt(decoder, at, nowNs);
         if (p.wait) break;
         if (p.hasEvent) events.push_back(p.event);
+        for (int k = 0; k < p.moreKeys; ++k) {
+            Event more;
+            more.key = p.more[k];
+            events.push_back(more);
+        }
         if (p.skipRest) decoder.skipping = true;
         at += p.length > 0 ? p.length : 1;
     }

@@ -48,6 +48,10 @@ struct KeyDecoder {
     // the code point in highBytes (-1: none).
     bool utf8 = true;
     std::array<int32_t, 128> highBytes{};
+    // How typed characters past ASCII are handed over: as the code page 437
+    // byte (none without one), or as the bytes of their UTF-8 form, one key
+    // each (none for a character that is not sent to a terminal as it is).
+    bool typedUtf8 = false;
     // Escape sequences and their keys; the first entry for a sequence wins.
     std::vector<Sequence> sequences;
     // Bytes not yet decided, each with its arrival time (ns, any clock).

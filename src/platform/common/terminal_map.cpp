@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/unicode.h"
+
 namespace platform::termmap {
 
 namespace {
@@ -86,6 +88,35 @@ char asciiFallback(uint8_t byte) {
     if (byte == 127) return '^';
     if (byte < 32) return lowFallback[byte];
     return highFallback[byte - 128];
+}
+
+CellGlyphs characterGlyphs(const char32_t* chars, int count, bool wide, bool unicode) {
+    CellGlyphs g;
+    g.count = 1;
+    char32_t c = count > 0 ? chars[0] : U' ';
+    if (c < 0x20 || c == 0x7F) {
+        auto byte = static_cast<uint8_t>(c);
+        g.chars[0] = unicode ? cp437ToUnicode(byte) : static_cast<char32_t>(asciiFallback(byte));
+        return g;
+    }
+    if (!platform::sentAsItself(c) || platform::cellWidth(c) == 0) {
+        g.chars[0] = unicode ? U'\uFFFD' : U'?';
+        return g;
+    }
+    if (!unicode) {
+        g.chars[0] = c < 0x7F ? c : U'?';
+        return g;
+    }
+    if (wide != (platform::cellWidth(c) == 2)) {
+        g.chars[0] = U'\uFFFD';  // the cells it was given are not the cells it takes
+        return g;
+    }
+    g.chars[0] = c;
+    g.cells = wide ? 2 : 1;
+    for (int i = 1; i < count && i < 3; ++i)
+        if (platform::sentAsItself(chars[i]) && platform::cellWidth(chars[i]) == 0)
+            g.chars[g.count++] = chars[i];
+    return g;
 }
 
 int pcToAnsiColor(int pcColor) {

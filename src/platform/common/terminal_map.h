@@ -22,6 +22,21 @@ int unicodeToCp437(char32_t codePoint);
 // and blocks as #, accented letters as their base letter, else '?'.
 char asciiFallback(uint8_t byte);
 
+// What the terminal is sent for a cell that shows a character in place of
+// its byte (platform::setCellText): the character and its combining marks,
+// and the cells that takes (2 for a wide character that is sent as it is;
+// the right half is then the terminal's). A control, a bidirectional
+// control, a separator or a character that is not printable is the
+// placeholder U+FFFD, marks among them are left out, and a C0 control or
+// DEL is its code page 437 glyph. Where the terminal cannot show Unicode
+// (unicode false) every character past ASCII is '?'.
+struct CellGlyphs {
+    char32_t chars[3] = {};
+    int count = 0;
+    int cells = 1;
+};
+CellGlyphs characterGlyphs(const char32_t* chars, int count, bool wide, bool unicode);
+
 // ---------------------------------------------------------------------------
 // Colours.
 

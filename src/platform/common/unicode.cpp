@@ -50,4 +50,22 @@ char32_t foldCase(char32_t c) {
     return static_cast<char32_t>(towlower_l(towupper_l(wide, utf8), utf8));
 }
 
+bool sentAsItself(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+    if (c < 0x7F) return true;
+    switch (c) {
+        case 0x061C:
+        case 0x200E:
+        case 0x200F:
+        case 0x2028:
+        case 0x2029:
+            return false;
+        default:
+            break;
+    }
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return false;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    return cellWidth(c) >= 0;
+}
+
 }  // namespace platform

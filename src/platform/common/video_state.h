@@ -25,12 +25,25 @@ struct Config {
     uint8_t startAttribute = 0x07;
 };
 
+// A character a cell shows in place of its byte (platform::setCellText).
+struct CellText {
+    uint16_t value = 0;  // the cell's value when it was set
+    CellPart part = CellPart::None;
+    uint8_t count = 0;
+    uint32_t serial = 0;  // new for every character set: tells the presenter it changed
+    char32_t chars[1 + cellMarks] = {};
+};
+
 struct State {
     Config config;
     int rows = 25;
     int columns = 80;
     std::vector<uint16_t> cells;  // rows * columns
-    int cursorRow = 0;            // 0-based, as the BIOS counts
+    // Beside the cells once a character has been set in one (empty until
+    // then); moved with the cells by the scrolls and the resize.
+    std::vector<CellText> texts;
+    uint32_t lastSerial = 0;
+    int cursorRow = 0;  // 0-based, as the BIOS counts
     int cursorColumn = 0;
     uint16_t cursorShape = videobios::startingCursorShape;  // cursorHidden hides it
     long biosCalls = 0;
@@ -44,5 +57,9 @@ void configure(const Config& config);
 void resize(int rows, int columns);
 // The video BIOS itself.
 void bios(VideoRegs& regs);
+// How the cell at (0-based) shows: as its byte (None) unless it still holds
+// the value its character was set with; a Wide cell whose RightHalf is not
+// beside it (or a RightHalf without its Wide cell) shows as its byte.
+CellPart shownPart(const State& s, size_t at);
 
 }  // namespace platform::video

@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/common/terminal_map.h"
 #include "platform/common/video_state.h"
 #include "platform/platform.h"
 
@@ -20,6 +21,25 @@ void (*terminateHandler)() = nullptr;
 bool terminatePending = false;
 std::string report;
 std::string rescue, rescuePath;
+bool typedAsUtf8 = false;
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
 
 void ensureConfigured() {
     if (!video::state().configured) video::configure(video::Config());
@@ -58,6 +78,10 @@ int keystrokeWaiting() {
 }
 
 void installBreakHandling() {}
+
+void setTypedUtf8(bool utf8) {
+    typedAsUtf8 = utf8;
+}
 
 void setTerminateHandler(void (*handler)()) {
     terminateHandler = handler;
@@ -98,6 +122,7 @@ void reset(const Adapter& adapter) {
     report.clear();
     rescue.clear();
     rescuePath.clear();
+    typedAsUtf8 = false;
 }
 
 void pushKeys(std::initializer_list<uint16_t> keys) {
@@ -135,6 +160,31 @@ std::string rowText(int row) {
         text.push_back(
             static_cast<char>(s.cells[static_cast<size_t>(row - 1) * s.columns + c] & 0xFF));
     return text;
+}
+
+std::string rowUtf8(int row) {
+    const video::State& s = video::state();
+    std::string text;
+    if (row < 1 || row > s.rows) return text;
+    for (int c = 0; c < s.columns; ++c) {
+        size_t at = static_cast<size_t>(row - 1) * s.columns + c;
+        CellPart part = video::shownPart(s, at);
+        if (part == CellPart::RightHalf) continue;
+        if (part == CellPart::None) {
+            appendUtf8(text, termmap::cp437ToUnicode(static_cast<uint8_t>(s.cells[at] & 0xFF)));
+            continue;
+        }
+        const video::CellText& t = s.texts[at];
+        termmap::CellGlyphs g =
+            termmap::characterGlyphs(t.chars, t.count, part == CellPart::Wide, true);
+        for (int i = 0; i < g.count; ++i) appendUtf8(text, g.chars[i]);
+        if (part == CellPart::Wide && g.cells == 1) text.push_back(' ');
+    }
+    return text;
+}
+
+bool typedUtf8() {
+    return typedAsUtf8;
 }
 
 uint8_t attributeAt(int row, int column) {

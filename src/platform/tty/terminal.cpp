@@ -114,8 +114,11 @@ int combinationOfPair[pairLimit + 1];    // -1: free
 std::array<bool, 256> combinationShown;  // on the frame being drawn
 bool pairsFailed = false;                // a look of this frame got no pair
 
-constexpr uint32_t unknownCell = 0xFFFFFFFF;
-std::vector<uint32_t> shown;  // what the terminal shows, LINES x COLS
+// What the terminal shows, LINES x COLS: a cell's value, and for a cell that
+// shows a character (video::CellText) its part and serial above it.
+constexpr uint64_t unknownCell = ~uint64_t{0};
+std::vector<uint64_t> shown;
+bool unicodeShown = false;  // the locale is UTF-8: characters past ASCII can be sent
 int shownColumns = 0;
 int cursorShown = -1;  // curs_set state last sent
 
@@ -135,6 +138,7 @@ volatile sig_atomic_t inputLost = 0;
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 keyin::KeyDecoder decoder;
+bool typedUtf8 = false;  // setTypedUtf8: kept for the decoder the display sets up
 
 struct Keystroke {
     uint16_t code;
@@ -536,6 +540,7 @@ bool localeIsUtf8() {
 
 void setupGlyphs() {
     bool utf8 = localeIsUtf8();
+    unicodeShown = utf8;
     for (int b = 0; b < 256; ++b) {
         auto byte = static_cast<uint8_t>(b);
         auto wide = static_cast<wchar_t>(map::cp437ToUnicode(byte));
@@ -599,6 +604,7 @@ void buildKeyTable() {
     }
     decoder.chordNs = chordMs * 1000000L;
     decoder.utf8 = localeIsUtf8();
+    decoder.typedUtf8 = typedUtf8;
     for (int b = 0x80; b < 0x100; ++b) {
         wint_t wide = btowc(b);
         decoder.highBytes[b - 0x80] = wide == WEOF ? -1 : static_cast<int32_t>(wide);
@@ -889,6 +895,58 @@ void showTooSmall() {
     shown.assign(shown.size(), unknownCell);
 }
 
+void drawCell(int row, int column, const Look& look, const wchar_t* text) {
+    cchar_t cell;
+    setcchar(&cell, text, look.attrs, look.pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &cell);  // ERR at the last cell, which is written all the same
+}
+
+// A row of cells some of which show characters in place of their bytes.
+void presentRowWithTexts(const video::State& s, int r, int columns, uint64_t* seen) {
+    size_t first = static_cast<size_t>(r) * s.columns;
+    for (int c = 0; c < columns; ++c) {
+        size_t at = first + c;
+        uint16_t value = s.cells[at];
+        CellPart part = video::shownPart(s, at);
+        uint64_t key = value;
+        if (part != CellPart::None)
+            key |= static_cast<uint64_t>(part) << 16 | static_cast<uint64_t>(s.texts[at].serial)
+                                                           << 24;
+        if (seen[c] == key) continue;
+        seen[c] = key;
+        const Look& look = lookFor(static_cast<uint8_t>(value >> 8));
+        if (part == CellPart::RightHalf) continue;  // drawn with the cell before
+        if (part == CellPart::None) {
+            wchar_t text[2] = {glyphs[value & 0xFF], L'\0'};
+            drawCell(r, c, look, text);
+            continue;
+        }
+        const video::CellText& t = s.texts[at];
+        map::CellGlyphs g =
+            map::characterGlyphs(t.chars, t.count, part == CellPart::Wide, unicodeShown);
+        // The locale's own widths decide where ncurses puts what follows.
+        int width = wcwidth(static_cast<wchar_t>(g.chars[0]));
+        if (width != g.cells) {
+            g = map::CellGlyphs();
+            g.chars[0] = unicodeShown && wcwidth(L'\uFFFD') == 1 ? U'\uFFFD' : U'?';
+            g.count = 1;
+        }
+        wchar_t text[4] = {};
+        for (int i = 0; i < g.count; ++i) {
+            text[i] = static_cast<wchar_t>(g.chars[i]);
+            if (i > 0 && wcwidth(text[i]) != 0) {
+                text[i] = L'\0';
+                break;
+            }
+        }
+        drawCell(r, c, look, text);
+        if (part == CellPart::Wide && g.cells == 1 && c + 1 < columns) {
+            const wchar_t blank[2] = {L' ', L'\0'};
+            drawCell(r, c + 1, look, blank);
+        }
+    }
+}
+
 void present() {
     if (!displayActive) return;
     if (tooSmall) {
@@ -904,7 +962,11 @@ void present() {
     int columns = std::min({s.columns, COLS, stride});
     for (int r = 0; r < rows; ++r) {
         const uint16_t* cells = s.cells.data() + static_cast<size_t>(r) * s.columns;
-        uint32_t* seen = shown.data() + static_cast<size_t>(r) * stride;
+        uint64_t* seen = shown.data() + static_cast<size_t>(r) * stride;
+        if (!s.texts.empty()) {
+            presentRowWithTexts(s, r, columns, seen);
+            continue;
+        }
         for (int c = 0; c < columns; ++c) {
             if (seen[c] == cells[c]) continue;
             seen[c] = cells[c];
@@ -1172,6 +1234,11 @@ int keystrokeWaiting() {
         checkTerminate();
     }
     return !tooSmall && !queue.empty() ? 1 : 0;
+}
+
+void setTypedUtf8(bool utf8) {
+    typedUtf8 = utf8;
+    decoder.typedUtf8 = utf8;
 }
 
 int mouseRow() {
