@@ -229,9 +229,9 @@ bool excludes(Mode given, const char* option) {
     if (mode == Mode::None || mode == given) return false;
     Mode first = mode < given ? mode : given;
     Mode second = mode < given ? given : mode;
-    std::string format = std::string("%s: ") + modeOption(first) + " and " + modeOption(second) +
-                         " exclude each other";
-    usage(format.c_str(), option);
+    std::string text = std::string(option) + ": " + modeOption(first) + " and " +
+                       modeOption(second) + " exclude each other";
+    usage("%s", text.c_str());
     return true;
 }
 
