@@ -12,6 +12,8 @@ _peldra_options=(
     --version
     --list
     --find=TEXT
+    --files=DIRECTORY
+    --tsv
     --select=YYMMDD
     --check
     --charset=NAME

@@ -16,19 +16,24 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
 
 namespace {
 
-enum class Mode { None, List, Find, Check };
+// In the order the exclusion messages name them.
+enum class Mode { None, List, Find, Files, Check };
 
-// --find ends as grep does: 0 a match, 1 none, 2 any error; --check too.
+// --find, --files and --check end as grep does: 0 a match, 1 none, 2 any error.
 constexpr int findErrorStatus = 2;
 
 Mode mode = Mode::None;
 std::string findText;
+std::string filesName;
+// --tsv: one tab-separated line per entry.
+bool tsv = false;
 bool selectGiven = false;
 std::string selectText;
 // A usage error seen while the options were taken.
@@ -88,17 +93,40 @@ void putText(std::FILE* out, const char* text) {
         putByte(out, *p);
 }
 
-// A field of a tab-separated line: a TAB in it is written as \t and a CR as
-// \r, so that it stays one field of one line.
+// A field of a tab-separated line: a TAB in it is written as \t, an LF as
+// \n and a CR as \r, so that it stays one field of one line.
 void putField(std::FILE* out, const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         if (*p == '\t')
             std::fputs("\\t", out);
+        else if (*p == '\n')
+            std::fputs("\\n", out);
         else if (*p == '\r')
             std::fputs("\\r", out);
         else
             putByte(out, *p);
     }
+}
+
+// One file of a directory: as the log records it (the directory, the file
+// line, an empty line), or with --tsv its fields as parsed on one line
+// (directory, name, size, type, date, description; the extra field is left
+// out).
+void putFile(std::FILE* out, const DirNode* directory, const FileNode* file) {
+    if (!tsv) {
+        putText(out, directory->record.name);
+        std::fputc('\n', out);
+        putText(out, file->link.text);
+        std::fputs("\n\n", out);
+        return;
+    }
+    const CatalogueRecord& r = file->record;
+    for (const char* field : {r.directory, r.fileName, r.size, r.type, r.date}) {
+        putField(out, field);
+        std::fputc('\t', out);
+    }
+    putField(out, r.description);
+    std::fputc('\n', out);
 }
 
 // The error of the first write to the output that failed (0: none yet), as
@@ -146,10 +174,7 @@ int findFiles(std::FILE* out, DirNode* first) {
         if (statusCode != 0) return failed(statusCode);
         for (FileNode* f = start; f; f = nextFile(f)) {
             if (!fileMatches(f)) continue;
-            putText(out, d->record.name);
-            std::fputc('\n', out);
-            putText(out, f->link.text);
-            std::fputs("\n\n", out);
+            putFile(out, d, f);
             matched = true;
         }
         freeFileChain(&chain);
@@ -183,25 +208,90 @@ int runCheck(std::FILE* out) {
     return totals.problems == 0 ? 0 : 1;
 }
 
+// Whether a directory's name is the name given, letters A-Z in either case.
+bool sameName(const char* name, const char* given) {
+    for (; *name && asciiLower(*name) == asciiLower(*given); ++name, ++given) {
+    }
+    return *name == 0 && *given == 0;
+}
+
+// The files of every run of the directory named, in order, under the date
+// selection. 0 when one was written, 1 when no directory has the name or
+// none of its files passes (said on standard error), else the error status.
+int directoryFiles(std::FILE* out, const char* name) {
+    bool found = false;
+    bool written = false;
+    for (DirNode* d = directoryHead; d && !outputFailed(out); d = d->masterNext) {
+        if (!sameName(d->record.name, name)) continue;
+        found = true;
+        FileNode* chain = loadFileList(d);
+        if (statusCode != 0) return failed(statusCode);
+        long count = 0;
+        for (FileNode* f = selectFiles(chain, &count); f; f = nextFile(f)) {
+            putFile(out, d, f);
+            written = true;
+        }
+        freeFileChain(&chain);
+    }
+    statusCode = 0;
+    if (outputError != 0) return scriptErrorStatus;
+    if (written) return 0;
+    char shown[256] = "";
+    appendVisible(shown, sizeof shown, name);
+    std::fprintf(stderr, "peldra: %s: %s\n", shown,
+                 messageText(found ? status::noFilesSelected : status::directoryNotFound));
+    return 1;
+}
+
+const char* modeOption(Mode m) {
+    return m == Mode::List ? "--list" : m == Mode::Find ? "--find" : "--files";
+}
+
+// Whether another mode was given before this one: then the usage error,
+// naming the two in a fixed order.
+bool excludes(Mode given, const char* option) {
+    if (mode == Mode::None || mode == given) return false;
+    Mode first = mode < given ? mode : given;
+    Mode second = mode < given ? given : mode;
+    std::string text = std::string(option) + ": " + modeOption(first) + " and " +
+                       modeOption(second) + " exclude each other";
+    usage("%s", text.c_str());
+    return true;
+}
+
 }  // namespace
 
 int takeScriptOption(int argc, const char* const* argv, int* at) {
     const char* argument = argv[*at];
     bool check = std::strcmp(argument, "--check") == 0;
-    bool listOrFind = std::strcmp(argument, "--list") == 0 || isOption(argument, "--find");
-    if ((check && mode != Mode::None) || (listOrFind && mode == Mode::Check))
-        return usage("%s goes without --list and --find", "--check");
+    bool otherMode = std::strcmp(argument, "--list") == 0 || isOption(argument, "--find") ||
+                     isOption(argument, "--files");
+    if ((check && mode != Mode::None) || (otherMode && mode == Mode::Check))
+        return usage("%s goes without --list, --find and --files", "--check");
     if (check) {
         mode = Mode::Check;
         return 1;
     }
     if (std::strcmp(argument, "--list") == 0) {
-        if (mode == Mode::Find) return usage("%s: --list and --find exclude each other", "--list");
+        if (excludes(Mode::List, "--list")) return -1;
         mode = Mode::List;
         return 1;
     }
+    if (std::strcmp(argument, "--tsv") == 0) {
+        tsv = true;
+        return 1;
+    }
+    if (isOption(argument, "--files")) {
+        if (excludes(Mode::Files, "--files")) return -1;
+        const char* name = valueOf("--files", argc, argv, at);
+        if (!name) return usage("%s needs a directory name", "--files");
+        if (name[0] == 0) return usage("%s: the directory name is empty", "--files");
+        mode = Mode::Files;
+        filesName = name;
+        return 1;
+    }
     if (isOption(argument, "--find")) {
-        if (mode == Mode::List) return usage("%s: --list and --find exclude each other", "--find");
+        if (excludes(Mode::Find, "--find")) return -1;
         const char* text = valueOf("--find", argc, argv, at);
         if (!text) return usage("%s needs a search text", "--find");
         if (text[0] == 0) return usage("%s: the search text is empty", "--find");
@@ -237,12 +327,14 @@ int takeScriptOption(int argc, const char* const* argv, int* at) {
 }
 
 bool scriptRequested() {
-    return mode != Mode::None || selectGiven || usageError;
+    return mode != Mode::None || selectGiven || tsv || usageError;
 }
 
 void resetScriptOptions() {
     mode = Mode::None;
     findText.clear();
+    filesName.clear();
+    tsv = false;
     selectGiven = false;
     selectText.clear();
     usageError = false;
@@ -251,8 +343,8 @@ void resetScriptOptions() {
 
 int runScript(int argc, const char* const* argv, std::FILE* out) {
     if (usageError) return exitUsage;
-    if (mode == Mode::None || (mode == Mode::Check && selectGiven)) {
-        usage("%s needs --list or --find", "--select");
+    if (mode == Mode::None || (mode == Mode::Check && (selectGiven || tsv))) {
+        usage("%s needs --list, --find or --files", selectGiven ? "--select" : "--tsv");
         return exitUsage;
     }
     if (out == stdout) {
@@ -279,6 +371,8 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     int result = 0;
     if (mode == Mode::List) {
         listDirectories(out, first);
+    } else if (mode == Mode::Files) {
+        result = directoryFiles(out, filesName.c_str());
     } else {
         copyLower(searchString, findText.c_str());
         result = findFiles(out, first);

@@ -38,11 +38,16 @@ results=$(bash --norc --noprofile -c '
     [ "$got" = "${case%|*}" ] || echo "peldra completion of [${case##*|}]: got [$got], wanted [${case%|*}]"
   done' bash "$completion" \
   "--select|peldra --se" \
-  "--find|peldra --f" \
+  "--files|--find|peldra --f" \
+  "--find|peldra --fin" \
+  "--tsv|peldra --files x --t" \
   "--version|peldra --v" \
-  "--|--charset|--check|--find|--help|--list|--select|--version|-V|-h|peldra -" \
+  "--|--charset|--check|--files|--find|--help|--list|--select|--tsv|--version|-V|-h|peldra -" \
   "--list|peldra --select 92 --li" \
   "|peldra --find ''" \
+  "|peldra --files ''" \
+  "|peldra --files = ca" \
+  "cat one.txt|catalogue.txt|peldra --tsv --files x ca" \
   "|peldra --find = ca" \
   "|peldra --select ''" \
   "cat one.txt|catalogue.txt|peldra --find x ca" \

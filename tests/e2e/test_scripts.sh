@@ -2,9 +2,10 @@
 # The script modes need no terminal: run with no controlling terminal
 # (setsid), standard input from /dev/null and the output in files, they
 # build the index silently, print the same as in a terminal, send no
-# terminal sequence anywhere, and end with grep's exit statuses; a file size
-# limit is the index write's error, a closed pipe ends them quietly, and an
-# extra argument is a usage error.
+# terminal sequence anywhere, and end with grep's exit statuses; --tsv gives
+# lines that cut and grep take field by field; a file size limit is the
+# index write's error, a closed pipe ends them quietly, and an extra argument
+# is a usage error.
 set -u
 . "$(dirname "$0")/lib.sh" test_scripts "$@"
 
@@ -43,7 +44,10 @@ expect_exit 0
 expect 'esc^[[31mred^Gbell'
 notty "$PELDRA" --find esc ctl.txt >ctl.out 2>err
 grep -q $'esc\e\[31mred\abell' ctl.out || fail "a file does not get the catalogue's bytes: $(od -c ctl.out | head -4)"
-ok "control bytes: shown as ^[ on a terminal, as they are in a file"
+E2E_REDIRECT="2>err" run_peldra --find esc --tsv ctl.txt
+expect_exit 0
+expect 'esc^[[31mred^Gbell'
+ok "control bytes: shown as ^[ on a terminal (--tsv too), as they are in a file"
 
 step "--list and --select"
 notty "$PELDRA" --list sample.txt >list 2>err
@@ -77,6 +81,25 @@ tail -n 1 checked | grep -Eq '^6000 lines, 64 directories, [0-9]+ problems$' ||
 grep -q $'\r' checked && fail "the report has carriage returns"
 ok "--check: a clean catalogue 0 and no index, the problems of another 1 with a summary"
 
+step "--find --tsv and --files --tsv in pipes"
+notty "$PELDRA" --find readme --tsv sample.txt >found.tsv 2>err || fail "--find --tsv: $(cat err)"
+[ "$(wc -l <found.tsv)" = "$(($(wc -l <found) / 3))" ] || fail "--find --tsv: not one line per match"
+awk -F '\t' 'NF != 6 { exit 1 }' found.tsv || fail "--find --tsv: a line without six fields"
+# The names and descriptions, without the file line's padding.
+[ "$(cut -f 2 found.tsv)" = "$(sed -n '2~3p' found | cut -c 1-12 | sed 's/ *$//')" ] ||
+    fail "--find --tsv | cut -f 2 is not the file names of --find"
+[ "$(notty "$PELDRA" --find readme --tsv sample.txt | grep -c 'Readme first$')" = \
+    "$(sed -n '2~3p' found | cut -c 34- | sed 's/ *$//' | grep -c 'Readme first$')" ] ||
+    fail "--find --tsv | grep -c counts other descriptions"
+grep -q 'Readme first$' found.tsv || fail "no description ends in 'Readme first'"
+notty "$PELDRA" --files archive/savers/user --tsv sample.txt >files.tsv 2>err
+rc=$?
+[ "$rc" = 0 ] || fail "--files: exit status $rc ($(cat err))"
+[ "$(wc -l <files.tsv)" = "$(awk -F '\t' '$1 == "ARCHIVE/SAVERS/USER" { n += $3 } END { print n }' list)" ] ||
+    fail "--files: not the count that --list gives"
+[ "$(cut -f 1 files.tsv | sort -u)" = "ARCHIVE/SAVERS/USER" ] || fail "--files: files of another directory"
+ok "--tsv: one line of six fields per file, for cut and grep"
+
 step "exit statuses"
 check() {
     local expected="$1"
@@ -93,7 +116,11 @@ check 2 --find
 check 2 --select 92 sample.txt
 check 2 --check missing.txt
 grep -q "peldra: File not found" err || fail "--check: no message for a missing data file: $(cat err)"
-ok "exit statuses: 0 a match, 1 none, 2 an error for --find and --check; 1 a file error for --list"
+check 2 --tsv sample.txt
+check 1 --files no/such/directory sample.txt
+[ "$(cat err)" = "peldra: no/such/directory: Directory not found" ] || fail "--files: standard error holds '$(cat err)'"
+check 2 --files archive --list sample.txt
+ok "exit statuses: 0 a match, 1 none, 2 an error for --find, --files and --check; 1 a file error for --list"
 
 step "extra arguments"
 # ARGUMENTS:THE FIRST EXTRA ONE

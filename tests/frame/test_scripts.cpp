@@ -1,10 +1,12 @@
 // The script modes against the interactive program: --find gives the lines
 // that Find and Next stop at, in their order and in the log's layout; --list
-// the directory list; the index is reused or built as at start-up; the exit
-// statuses; and nothing is shown on the screen.
+// the directory list; --files one directory's files; --tsv the fields of
+// each entry on one line; the index is reused or built as at start-up; the
+// exit statuses; and nothing is shown on the screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/exits.h"
@@ -176,6 +179,177 @@ TEST_F(Scripts, ListFieldsKeepTabsAndCarriageReturnsVisible) {
     EXPECT_EQ(script({"--list"}).out, "TAB\\tDIR\t93\\t010\t1\nCR\\rSS\t950101\t1\n");
 }
 
+// --tsv: one line per entry, the fields as parsed (the extra field left
+// out), nothing padded; --list is the same with or without it.
+TEST_F(Scripts, TsvWritesOneLinePerEntry) {
+    writeCatalogue("ALPHA,,A.ZIP,XY,12,B,930101,Readme first\n" +
+                   line("BETA", "B.ZIP", "3", "", "950101", "other readme") +
+                   line("ALPHA", "C.ZIP", "7", "A", "960101", "c"));
+    const std::string alpha = "ALPHA\tA.ZIP\t12\tB\t930101\tReadme first\n";
+    const std::string beta = "BETA\tB.ZIP\t3\t\t950101\tother readme\n";
+    const std::string alphaC = "ALPHA\tC.ZIP\t7\tA\t960101\tc\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"Find", {"--find", "readme", "--tsv"}, alpha + beta},
+        {"FindSelected", {"--tsv", "--find=readme", "--select", "95"}, beta},
+        {"List", {"--list", "--tsv"}, "ALPHA\t930101\t1\nBETA\t950101\t1\nALPHA\t960101\t1\n"},
+        {"Files", {"--files", "alpha", "--tsv"}, alpha + alphaC},
+        {"FilesSelected", {"--tsv", "--files", "ALPHA", "--select=96"}, alphaC},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = script(c.options);
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
+}
+
+// A TAB in any field is written as \t; a CR or an LF, which a catalogue
+// line cannot hold but a directory name of a patched index can, as \r and
+// \n, in every mode that writes tab-separated lines.
+TEST_F(Scripts, TsvFieldsKeepTabsAndLineEndsVisible) {
+    writeCatalogue(line("TAB\tDIR", "A\tB.ZIP", "1\t2", "\t", "93\t010", "read\tme") +
+                   line("CROSS", "B.ZIP", "1", "B", "950101", "b") +
+                   line("LFDIR", "C.ZIP", "1", "B", "960101", "c"));
+    const std::string tabbed = "TAB\\tDIR\tA\\tB.ZIP\t1\\t2\t\\t\t93\\t010\tread\\tme\n";
+    const std::string list = "TAB\\tDIR\t93\\t010\t1\nCROSS\t950101\t1\nLFDIR\t960101\t1\n";
+    const std::string patchedList =
+        "TAB\\tDIR\t93\\t010\t1\nCR\\rSS\t950101\t1\nL\\nDIR\t960101\t1\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out, patchedOut;
+    } cases[] = {
+        {"Find", {"--find", "read", "--tsv"}, tabbed, tabbed},
+        {"Files", {"--files", "tab\tdir", "--tsv"}, tabbed, tabbed},
+        {"List", {"--list"}, list, patchedList},
+        {"ListTsv", {"--list", "--tsv"}, list, patchedList},
+    };
+    const std::string built = dir.read("CAT.X");
+    std::string patched = built;
+    for (auto [name, at, byte] : {std::tuple{"CROSS", 2, '\r'}, {"LFDIR", 1, '\n'}}) {
+        size_t found = patched.find(name);
+        ASSERT_NE(found, std::string::npos) << name;
+        patched[found + at] = byte;
+    }
+    for (const Case& c : cases) {
+        dir.write("CAT.X", built);
+        EXPECT_EQ(script(c.options).out, c.out) << c.name;
+        dir.write("CAT.X", patched);
+        EXPECT_EQ(script(c.options).out, c.patchedOut) << c.name;
+    }
+}
+
+// --files: the files of every run of the name, as the directory list shows
+// it with A-Z in either case, in the log's layout, under the selection; a
+// name no directory has, or a directory none of whose files is selected, is
+// said on standard error with status 1.
+TEST_F(Scripts, FilesGivesOneDirectorysFiles) {
+    writeCatalogue(line("GAMES", "A.ZIP", "1", "B", "930101", "a") +
+                   line("UTIL", "B.ZIP", "1", "B", "950101", "b") +
+                   line("GAMES", "C.ZIP", "22", "", "960101", "c") +
+                   line("GAMES/CARDS", "D.ZIP", "1", "B", "930101", "d") +
+                   line("MiXed", "E.ZIP", "1", "B", "930101", "e"));
+    auto entry = [](const std::string& directory, const std::string& name, const std::string& size,
+                    const std::string& type, const std::string& date) {
+        return directory + "\n" +
+               scenario::fileLine(name, size, type, date, std::string(1, name[0] + 32)) + "\n\n";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int status;
+        std::string out;
+        const char* error;
+    } cases[] = {
+        {"TwoRuns",
+         {"--files", "GAMES"},
+         0,
+         entry("GAMES", "A.ZIP", "1", "B", "930101") + entry("GAMES", "C.ZIP", "22", "", "960101"),
+         ""},
+        {"AnotherCase",
+         {"--files=gAmEs/cards"},
+         0,
+         entry("GAMES/CARDS", "D.ZIP", "1", "B", "930101"),
+         ""},
+        {"MixedCaseName", {"--files", "MIXED"}, 0, entry("MiXed", "E.ZIP", "1", "B", "930101"), ""},
+        {"Selected",
+         {"--files", "games", "--select", "95"},
+         0,
+         entry("GAMES", "C.ZIP", "22", "", "960101"),
+         ""},
+        {"NoneSelected",
+         {"--select=96", "--files", "Util"},
+         1,
+         "",
+         "peldra: Util: No files selected\n"},
+        {"OnlyTheNamesStart", {"--files", "GAME"}, 1, "", "peldra: GAME: Directory not found\n"},
+        {"NoSuchDirectory",
+         {"--files", "GAMES/CARDS/X", "--tsv"},
+         1,
+         "",
+         "peldra: GAMES/CARDS/X: Directory not found\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptRun r = script(c.options);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.error) << c.name;
+    }
+}
+
+// A catalogue that changes while a mode runs (here at the first write, as a
+// slow reader would see it) is not read on: the second run of the name is
+// "Data file has changed", status 2, after what was written before.
+TEST_F(Scripts, ACatalogueChangedWhileWriting) {
+    writeCatalogue(line("GAMES", "A.ZIP", "1", "B", "930101", "readme") +
+                   line("UTIL", "B.ZIP", "1", "B", "950101", "b") +
+                   line("GAMES", "C.ZIP", "1", "B", "960101", "readme"));
+    struct Sink {
+        std::string written;
+        std::filesystem::path data;
+    };
+    cookie_io_functions_t io = {};
+    io.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
+        auto* sink = static_cast<Sink*>(cookie);
+        if (sink->written.empty())
+            std::filesystem::last_write_time(
+                sink->data, std::filesystem::last_write_time(sink->data) + std::chrono::hours(1));
+        sink->written.append(bytes, size);
+        return static_cast<ssize_t>(size);
+    };
+    const std::string first =
+        "GAMES\n" + scenario::fileLine("A.ZIP", "1", "B", "930101", "readme") + "\n\n";
+    const std::string firstTsv = "GAMES\tA.ZIP\t1\tB\t930101\treadme\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"Files", {"--files", "games"}, first},
+        {"FilesTsv", {"--files", "games", "--tsv"}, firstTsv},
+        {"Find", {"--find", "readme"}, first},
+        {"FindTsv", {"--find", "readme", "--tsv"}, firstTsv},
+    };
+    const std::string catalogue = dir.read("cat.txt");
+    for (const Case& c : cases) {
+        writeCatalogue(catalogue);
+        Sink sink{"", data};
+        std::FILE* out = fopencookie(&sink, "w", io);
+        ASSERT_NE(out, nullptr);
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        ScriptRun r = script(c.options, true, out);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(sink.written, c.out) << c.name;
+        EXPECT_NE(r.err.find("\npeldra: Data file has changed: restart to rebuild the index\n"),
+                  std::string::npos)
+            << c.name << ": " << r.err;
+    }
+}
+
 // A write to the output that fails is an error; a reader that went away (a
 // closed pipe, with SIGPIPE ignored as the script modes have it) ends the
 // mode without a word, with the status of an error.
@@ -197,14 +371,17 @@ TEST_F(Scripts, AFailedOrClosedOutput) {
         {"FullDevice", full, "peldra: Error writing standard output\n"},
     };
     auto* saved = std::signal(SIGPIPE, SIG_IGN);
+    const struct {
+        std::vector<std::string> options;
+        int status;
+    } modes[] = {{{"--list"}, 1}, {{"--find", "readme"}, 2}, {{"--files", "alpha", "--tsv"}, 2}};
     for (const Case& c : cases) {
-        for (bool find : {false, true}) {
+        for (const auto& m : modes) {
             std::FILE* out = c.open();
             ASSERT_NE(out, nullptr) << c.name;
-            ScriptRun r =
-                find ? script({"--find", "readme"}, true, out) : script({"--list"}, true, out);
-            EXPECT_EQ(r.status, find ? 2 : 1) << c.name << find;
-            EXPECT_EQ(r.err, c.error) << c.name << find;
+            ScriptRun r = script(m.options, true, out);
+            EXPECT_EQ(r.status, m.status) << c.name << m.options[0];
+            EXPECT_EQ(r.err, c.error) << c.name << m.options[0];
         }
     }
     std::signal(SIGPIPE, saved);
@@ -344,8 +521,28 @@ TEST_F(Scripts, ExitStatusesAndUsageErrors) {
          2,
          "peldra: --select: '9913' is no date"},
         {"IsoDate", {"--list", "--select", "1993-01-01"}, true, 0, ""},
-        {"SelectAlone", {"--select", "93"}, true, 2, "peldra: --select needs --list or --find"},
+        {"SelectAlone",
+         {"--select", "93"},
+         true,
+         2,
+         "peldra: --select needs --list, --find or --files\n"},
+        {"TsvAlone", {"--tsv"}, true, 2, "peldra: --tsv needs --list, --find or --files\n"},
         {"BothModes", {"--list", "--find", "x"}, true, 2, "peldra: --find: --list and --find"},
+        {"FindThenList", {"--find", "x", "--list"}, true, 2, "peldra: --list: --list and --find"},
+        {"FilesAndList",
+         {"--files", "ALPHA", "--list"},
+         true,
+         2,
+         "peldra: --list: --list and --files exclude each other\n"},
+        {"FindAndFiles",
+         {"--find", "x", "--files=ALPHA"},
+         true,
+         2,
+         "peldra: --files: --find and --files exclude each other\n"},
+        {"FilesMatch", {"--files", "alpha"}, true, 0, ""},
+        {"FilesNoSuchDirectory", {"--files", "beta"}, true, 1, "peldra: beta: Directory not found"},
+        {"FilesWithoutName", {"--files"}, false, 2, "peldra: --files needs a directory name"},
+        {"FilesEmptyName", {"--files=", "--tsv"}, true, 2, "peldra: --files: the directory name"},
         {"FindMissingDataFile",
          {"--find", "x", "missing.txt"},
          false,
@@ -355,6 +552,11 @@ TEST_F(Scripts, ExitStatusesAndUsageErrors) {
          {"--list", "missing.txt"},
          false,
          1,
+         "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
+        {"FilesMissingDataFile",
+         {"--files", "x", "--tsv", "missing.txt"},
+         false,
+         2,
          "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
     };
     for (const Case& c : cases) {
