@@ -258,11 +258,15 @@ TEST_F(Check, TheDataFileAndTheIndex) {
              "\npeldra: Data file is empty\n"},
         {"WithList",
          {"--check", "--list", data},
-         "peldra: --check goes without --list and --find\n"},
+         "peldra: --check goes without --list, --find and --files\n"},
         {"AfterFind",
          {"--find", "x", "--check", data},
-         "peldra: --check goes without --list and --find\n"},
-        {"WithSelect", {"--check", "--select", "92", data}, "peldra: --select needs --list or"},
+         "peldra: --check goes without --list, --find and --files\n"},
+        {"AfterFiles",
+         {"--files", "x", "--check", data},
+         "peldra: --check goes without --list, --find and --files\n"},
+        {"WithSelect", {"--check", "--select", "92", data}, "peldra: --select needs --list,"},
+        {"WithTsv", {"--check", "--tsv", data}, "peldra: --tsv needs --list,"},
     };
     for (const Case& c : cases) {
         ScriptRun r = script(c.arguments);
