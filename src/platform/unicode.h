@@ -17,5 +17,8 @@ int cellWidth(char32_t c);
 // upper case (so that 'É' and 'é', and 'ſ' and 's', meet); c itself when it
 // has no case.
 char32_t foldCase(char32_t c);
+// The code page 437 byte that shows the character on the screen (U+0020 to
+// U+007E: the byte itself), or -1 when none does.
+int cp437ByteOf(char32_t c);
 
 }  // namespace platform

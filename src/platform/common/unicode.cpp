@@ -8,6 +8,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "platform/common/terminal_map.h"
+
 namespace platform {
 
 namespace {
@@ -48,6 +50,10 @@ char32_t foldCase(char32_t c) {
     if (!utf8) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
     auto wide = static_cast<wint_t>(c);
     return static_cast<char32_t>(towlower_l(towupper_l(wide, utf8), utf8));
+}
+
+int cp437ByteOf(char32_t c) {
+    return termmap::unicodeToCp437(c);
 }
 
 }  // namespace platform
