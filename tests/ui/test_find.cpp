@@ -663,6 +663,62 @@ TEST_F(FindCommand, FromTheFileList) {
     for (const Case& c : cases) check(c.name, c.keys, c.expected);
 }
 
+// The search text as F5 receives it: typed characters arrive in the
+// catalogue's character set (UTF-8 bytes, or code page 437 bytes).
+TEST_F(FindCommand, CaseInTheCataloguesCharacterSet) {
+    const std::string catalogue =
+        line("ALPHA", "A.ZIP", "1", "B", "930101", "Menu du caf\xC3\xA9") +
+        line("BETA", "B.ZIP", "1", "B", "930101", "\xC3\x84RZTE") +
+        line("GAMMA", "G.ZIP", "1", "B", "930101", "K\xC4\xB0SS ME") +
+        line("DELTA", "D.ZIP", "1", "B", "930101", "\xE6\x97\xA5\xE6\x9C\xAC") +
+        line("ECHO", "E.ZIP", "1", "B", "930101", "Caf\x82 in code page 437");
+    struct Case {
+        const char* name;
+        CharsetChoice charset;
+        std::string text;
+        Expected expected;
+    } cases[] = {
+        {"Utf8TwoByteLetter",
+         CharsetChoice::Utf8,
+         "CAF\xC3\x89",
+         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Utf8UpperCaseInTheCatalogue",
+         CharsetChoice::Utf8,
+         "\xC3\xA4rzte",
+         {true, statusLine("BETA", 1, 1), "B.ZIP", "", 1}},
+        {"Utf8FoldingToAscii",
+         CharsetChoice::Utf8,
+         "kiss",
+         {true, statusLine("GAMMA", 1, 1), "G.ZIP", "", 2}},
+        {"Utf8WithoutCase",
+         CharsetChoice::Utf8,
+         "\xE6\x9C\xAC",
+         {true, statusLine("DELTA", 1, 1), "D.ZIP", "", 3}},
+        {"Utf8OtherLetter",
+         CharsetChoice::Utf8,
+         "cafe",
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437SameBytes",
+         CharsetChoice::Cp437,
+         "caf\xC3\xA9",
+         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Cp437OnlyAToZ",
+         CharsetChoice::Cp437,
+         "CAF\xC3\x89",
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437Letter",
+         CharsetChoice::Cp437,
+         "CAF\x82",
+         {true, statusLine("ECHO", 1, 1), "E.ZIP", "", 4}},
+    };
+    for (const Case& c : cases) {
+        charsetChoice = c.charset;
+        writeCatalogue(catalogue);
+        check(c.name, find({}, c.text), c.expected);
+    }
+    charsetChoice = CharsetChoice::Auto;
+}
+
 TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {
     keys({keys::Enter, keys::End, keys::F5});
     type("delta");
