@@ -12,12 +12,14 @@
 #include "catalogue/nodes.h"
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
+#include "files/utf8.h"
 #include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
+#include "platform/unicode.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
 
@@ -34,6 +36,8 @@ std::string findText;
 std::string filesName;
 // --tsv: one tab-separated line per entry.
 bool tsv = false;
+// Whether the locale, which --find's text comes in, is UTF-8.
+bool localeUtf8 = false;
 bool selectGiven = false;
 std::string selectText;
 // A usage error seen while the options were taken.
@@ -259,6 +263,45 @@ bool excludes(Mode given, const char* option) {
     return true;
 }
 
+// The characters of a text: bytes, or in a UTF-8 locale its code points; -1
+// when it is no well-formed UTF-8 there.
+long charactersOf(const char* text, bool utf8) {
+    if (!utf8) return static_cast<long>(std::strlen(text));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    long count = 0;
+    for (size_t left = std::strlen(text); left > 0; ++count) {
+        char32_t c = 0;
+        int length = decodeUtf8(p, left, &c);
+        if (length == 0) return -1;
+        p += length;
+        left -= static_cast<size_t>(length);
+    }
+    return count;
+}
+
+// --find's text, in the locale's character set, in the one the catalogue is
+// read in: from a UTF-8 locale and for a code page 437 catalogue, each
+// character as the byte that shows it (false when one has none: then no line
+// can hold the text); else the bytes as given.
+bool textForCatalogue(const std::string& given, std::string* text) {
+    if (!localeUtf8 || catalogueCharset == Charset::Utf8) {
+        *text = given;
+        return true;
+    }
+    text->clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(given.c_str());
+    for (size_t left = given.size(); left > 0;) {
+        char32_t c = 0;
+        int length = decodeUtf8(p, left, &c);
+        int byte = length == 0 ? -1 : c < 0x80 ? static_cast<int>(c) : platform::cp437ByteOf(c);
+        if (byte <= 0) return false;
+        text->push_back(static_cast<char>(byte));
+        p += length;
+        left -= static_cast<size_t>(length);
+    }
+    return true;
+}
+
 }  // namespace
 
 int takeScriptOption(int argc, const char* const* argv, int* at) {
@@ -295,7 +338,10 @@ int takeScriptOption(int argc, const char* const* argv, int* at) {
         const char* text = valueOf("--find", argc, argv, at);
         if (!text) return usage("%s needs a search text", "--find");
         if (text[0] == 0) return usage("%s: the search text is empty", "--find");
-        if (std::strlen(text) >= sizeof searchString)
+        localeUtf8 = platform::localeIsUtf8();
+        long characters = charactersOf(text, localeUtf8);
+        if (characters < 0) return usage("%s: the search text is not UTF-8", "--find");
+        if (characters >= static_cast<long>(sizeof searchString))
             return usage("%s: the search text is longer than 46 characters", "--find");
         mode = Mode::Find;
         findText = text;
@@ -335,6 +381,7 @@ void resetScriptOptions() {
     findText.clear();
     filesName.clear();
     tsv = false;
+    localeUtf8 = false;
     selectGiven = false;
     selectText.clear();
     usageError = false;
@@ -374,8 +421,16 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     } else if (mode == Mode::Files) {
         result = directoryFiles(out, filesName.c_str());
     } else {
-        copyLower(searchString, findText.c_str());
-        result = findFiles(out, first);
+        std::string text;
+        if (!textForCatalogue(findText, &text)) {
+            result = 1;
+        } else if (text.size() >= sizeof searchString) {
+            usage("%s: the search text is longer than 46 bytes of UTF-8", "--find");
+            return exitUsage;
+        } else {
+            copyLower(searchString, text.c_str());
+            result = findFiles(out, first);
+        }
     }
     return outputWritten(out, result);
 }

@@ -22,5 +22,8 @@ char32_t foldCase(char32_t c);
 // U+2029), the bidirectional controls (U+061C, U+200E, U+200F, U+202A to
 // U+202E, U+2066 to U+2069) and every character that is not printable.
 bool sentAsItself(char32_t c);
+// The code page 437 byte that shows the character on the screen (U+0020 to
+// U+007E: the byte itself), or -1 when none does.
+int cp437ByteOf(char32_t c);
 
 }  // namespace platform

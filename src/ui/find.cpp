@@ -13,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/findfilter.h"
+#include "ui/findtext.h"
 #include "ui/prompt.h"
 
 char searchString[47] = "";
@@ -25,12 +26,8 @@ void copyLower(char* destination, const char* source) {
 }
 
 bool fileMatches(const FileNode* file) {
-    char name[13];
-    char description[48];
-    copyLower(name, file->record.fileName);
-    if (std::strstr(name, searchString)) return true;
-    copyLower(description, file->record.description);
-    return std::strstr(description, searchString) != nullptr;
+    return fieldHolds(file->record.fileName, searchString) ||
+           fieldHolds(file->record.description, searchString);
 }
 
 long matchInChain(FileNode* node) {

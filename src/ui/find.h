@@ -1,6 +1,6 @@
 // Find (F5) and Next (F6): the first file, forward from the highlighted
-// place, whose name or description holds the search text (letters A-Z in
-// either case), across the directories of the directory view.
+// place, whose name or description holds the search text (blind to case as
+// ui/findtext.h tells), across the directories of the directory view.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ void findNext(bool fromDirectoryList);
 // The search itself. A match installs its directory's list (when it is not
 // the one shown) and leaves fileView's pendingMove on the match; statusCode 0.
 void searchFiles(bool fromDirectoryList);
-// Whether the file's name or description holds searchString (A-Z lowered).
+// Whether the file's name or description holds searchString (fieldHolds).
 bool fileMatches(const FileNode* file);
 // Position from node along the view chain of the first match; -1 when none.
 long matchInChain(FileNode* node);

@@ -17,6 +17,7 @@
 #include "files/widescan.h"
 #include "platform/ascii.h"
 #include "ui/find.h"
+#include "ui/findtext.h"
 
 namespace {
 
@@ -211,8 +212,18 @@ bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, 
 
 }  // namespace
 
+void prepareSearchFilter(FindFilter* filter, const char* text) {
+    if (std::strpbrk(text, "\"\r\n")) {
+        prepareFindFilter(filter, text);
+        return;
+    }
+    char run[sizeof filter->needle];
+    steadyBytes(text, run, sizeof run);
+    prepareFindFilter(filter, run);
+}
+
 void startDirectoryScan() {
-    prepareFindFilter(&searchFilter, searchString);
+    prepareSearchFilter(&searchFilter, searchString);
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;
     aheadHits = 1;

@@ -36,6 +36,11 @@ struct FindFilter {
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
+// The filter for a search text in the catalogue's character set: the bytes
+// that every match holds in a row (steadyBytes, ui/findtext.h), or none
+// (length 0: every directory may match); a text that no field can hold
+// stays impossible.
+void prepareSearchFilter(FindFilter* filter, const char* text);
 
 // Chooses the bytes of the text that the block scan compares from how often
 // each occurs in data, some bytes of the file: the rarest alone when it is

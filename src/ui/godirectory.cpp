@@ -1,11 +1,10 @@
 #include "ui/godirectory.h"
 
-#include <cstring>
-
 #include "catalogue/filelist.h"
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "ui/find.h"
+#include "ui/findtext.h"
 #include "ui/prompt.h"
 
 char directoryText[25] = "";
@@ -14,9 +13,7 @@ Node* directoryRecall = nullptr;
 namespace {
 
 bool nameHolds(const DirNode* directory, const char* lowered) {
-    char name[sizeof directory->record.name];
-    copyLower(name, directory->record.name);
-    return std::strstr(name, lowered) != nullptr;
+    return fieldHolds(directory->record.name, lowered);
 }
 
 }  // namespace

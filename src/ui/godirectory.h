@@ -1,6 +1,6 @@
 // Go to directory (F3): the next directory of the directory view, after the
-// highlighted one and wrapping around, whose name holds a typed text (letters
-// A-Z in either case). An empty text repeats the last one.
+// highlighted one and wrapping around, whose name holds a typed text (blind
+// to case as ui/findtext.h tells). An empty text repeats the last one.
 #pragma once
 
 #include "catalogue/nodes.h"

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "frame/exits.h"
 #include "frame/script_run.h"
 #include "frame/scripts.h"
@@ -152,6 +154,78 @@ TEST_F(Scripts, FindGivesWhatFindAndNextStopAt) {
     compareWithFind("sample");
     writeCatalogue(generatedCatalogue(15));
     compareWithFind("generated");
+}
+
+// --find's text comes in the locale's character set and is looked for in
+// the catalogue's, as F5 receives it typed there.
+TEST_F(Scripts, FindTextInTheLocalesCharacterSet) {
+    writeCatalogue(line("ALPHA", "A.ZIP", "1", "B", "930101", "Menu du caf\xC3\xA9") +
+                   line("BETA", "B.ZIP", "1", "B", "930101", "\xC3\x84RZTE") +
+                   line("GAMMA", "G.ZIP", "1", "B", "930101", "K\xC4\xB0SS ME") +
+                   line("ECHO", "E.ZIP", "1", "B", "930101", "Caf\x82 in code page 437") +
+                   line("ECHO", "F.ZIP", "1", "B", "930101", "\x8ERZTE"));
+    std::string e46, e47;
+    for (int i = 0; i < 46; ++i) e46 += "\xC3\xA9";
+    e47 = e46 + "\xC3\xA9";
+    struct Case {
+        const char* name;
+        const char* locale;
+        CharsetChoice charset;
+        std::string text;
+        const char* typed;  // F5's text; null: none to compare with
+        int status;
+        const char* error;  // the start of standard error
+    } cases[] = {
+        {"Utf8TwoByteLetter", "C.UTF-8", CharsetChoice::Utf8, "CAF\xC3\x89", "CAF\xC3\x89", 0, ""},
+        {"Utf8FoldingToAscii", "C.UTF-8", CharsetChoice::Utf8, "kiss", "kiss", 0, ""},
+        {"Utf8LowerCaseText", "C.UTF-8", CharsetChoice::Utf8, "\xC3\xA4rzte", "\xC3\xA4rzte", 0,
+         ""},
+        {"Cp437FromUtf8", "C.UTF-8", CharsetChoice::Cp437, "caf\xC3\xA9", "caf\x82", 0, ""},
+        {"Cp437CapitalFromUtf8", "C.UTF-8", CharsetChoice::Cp437, "\xC3\x84rzte", "\x8Erzte", 0,
+         ""},
+        {"Cp437WithoutTheCharacter", "C.UTF-8", CharsetChoice::Cp437, "\xE6\x97\xA5", nullptr, 1,
+         ""},
+        {"Cp437FortySixCharacters", "C.UTF-8", CharsetChoice::Cp437, e46, nullptr, 1, ""},
+        {"Utf8FortySixCharactersTooManyBytes", "C.UTF-8", CharsetChoice::Utf8, e46, nullptr, 2,
+         "peldra: --find: the search text is longer than 46 bytes"},
+        {"FortySevenCharacters", "C.UTF-8", CharsetChoice::Cp437, e47, nullptr, 2,
+         "peldra: --find: the search text is longer than 46 characters"},
+        {"NotUtf8", "C.UTF-8", CharsetChoice::Utf8, "caf\xE9", nullptr, 2,
+         "peldra: --find: the search text is not UTF-8"},
+        {"OtherLocaleBytesAsGivenCp437", "C", CharsetChoice::Cp437, "caf\x82", "caf\x82", 0, ""},
+        {"OtherLocaleUtf8BytesInCp437", "C", CharsetChoice::Cp437, "caf\xC3\xA9", "caf\xC3\xA9", 0,
+         ""},
+        {"OtherLocaleBytesAsGivenUtf8", "C", CharsetChoice::Utf8, "CAF\xC3\x89", "CAF\xC3\x89", 0,
+         ""},
+        {"OtherLocaleMalformedByte", "C", CharsetChoice::Utf8, "caf\xE9", nullptr, 1, ""},
+    };
+    const char* savedLocale = std::getenv("LC_ALL");
+    const std::string saved = savedLocale ? savedLocale : "";
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        const char* option =
+            c.charset == CharsetChoice::Utf8 ? "--charset=utf-8" : "--charset=cp437";
+        ScriptRun r = script({option, "--find", c.text});
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << c.name << ": " << r.err;
+        if (c.error[0] == 0) {
+            EXPECT_EQ(r.err, "") << c.name;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+        if (c.typed) {
+            charsetChoice = c.charset;
+            std::string expected = interactiveFind(c.typed);
+            charsetChoice = CharsetChoice::Auto;
+            EXPECT_EQ(r.out, expected) << c.name;
+            EXPECT_EQ(expected.empty(), c.status == 1) << c.name;
+        }
+    }
+    if (savedLocale)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST_F(Scripts, ListGivesTheDirectoryList) {

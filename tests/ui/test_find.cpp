@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "catalogue/filelist.h"
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
@@ -18,6 +19,7 @@
 #include "frame/status.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
+#include "ui/findtext.h"
 #include "ui/scenario.h"
 
 namespace {
@@ -278,6 +280,245 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
 }
 
 // ---------------------------------------------------------------------------
+// UTF-8 catalogues: every letter that has a case meets its other cases.
+
+// The character set for the test's time.
+class CharsetFor {
+public:
+    explicit CharsetFor(Charset charset) : saved(catalogueCharset) { catalogueCharset = charset; }
+    ~CharsetFor() { catalogueCharset = saved; }
+
+private:
+    Charset saved;
+};
+
+TEST(FieldHolds, CaseInTheCataloguesCharacterSet) {
+    struct Case {
+        const char* name;
+        Charset charset;
+        const char* field;
+        const char* entered;
+        bool holds;
+    } cases[] = {
+        {"AsciiEitherCase", Charset::Utf8, "Readme first", "README", true},
+        {"TwoByteLetter", Charset::Utf8, "Menu du caf\xC3\xA9", "CAF\xC3\x89", true},
+        {"TwoByteLetterUpperInTheField", Charset::Utf8, "\xC3\x84RZTE", "\xC3\xA4rzte", true},
+        {"OtherAccentNever", Charset::Utf8, "caf\xC3\xA8", "caf\xC3\xA9", false},
+        {"ThreeByteWithoutCase", Charset::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x9C\xAC", true},
+        {"SharpSCapital", Charset::Utf8,
+         "STRA\xE1\xBA\x9E"
+         "E",
+         "stra\xC3\x9F"
+         "e",
+         true},
+        {"LongSMeetsS", Charset::Utf8, "Ki\xC5\xBFs", "kiss", true},
+        {"DottedCapitalIMeetsI", Charset::Utf8, "K\xC4\xB0SS", "kiss", true},
+        {"DotlessIMeetsI", Charset::Utf8, "k\xC4\xB1ss", "KISS", true},
+        {"KelvinSignMeetsK", Charset::Utf8,
+         "\xE2\x84\xAA"
+         "elvin",
+         "kelvin", true},
+        {"KelvinSignInTheText", Charset::Utf8, "KELVIN",
+         "\xE2\x84\xAA"
+         "elvin",
+         true},
+        {"FinalSigma", Charset::Utf8, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3",
+         "\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82", true},
+        {"MalformedByteAsItself", Charset::Utf8,
+         "a\xE9"
+         "b",
+         "A\xE9"
+         "B",
+         true},
+        {"MalformedByteNeverACharacter", Charset::Utf8,
+         "a\xC3\xA9"
+         "b",
+         "a\xE9"
+         "b",
+         false},
+        {"ContinuationByteNeverInsideACharacter", Charset::Utf8, "caf\xC3\xA9", "\xA9", false},
+        {"AsciiTextInAnAsciiField", Charset::Utf8, "plain", "LAI", true},
+        {"Cp437OnlyAToZ", Charset::Cp437, "Caf\x82", "CAF\x82", true},
+        {"Cp437AccentsKeepTheirCase", Charset::Cp437, "Caf\x90", "caf\x82", false},
+        {"Cp437Utf8BytesByteForByte", Charset::Cp437, "caf\xC3\xA9", "CAF\xC3\x89", false},
+        {"Cp437NoLongS", Charset::Cp437, "Ki\xC5\xBFs", "kiss", false},
+    };
+    for (const Case& c : cases) {
+        CharsetFor charset(c.charset);
+        char lowered[47];
+        copyLower(lowered, c.entered);
+        EXPECT_EQ(fieldHolds(c.field, lowered), c.holds) << c.name;
+    }
+}
+
+TEST(SteadyBytes, OnlyBytesThatEveryCaseHolds) {
+    struct Case {
+        const char* name;
+        Charset charset;
+        const char* entered;
+        const char* run;
+    } cases[] = {
+        {"Ascii", Charset::Utf8, "ReadMe", "readme"},
+        {"LeadByteOfAnAccentedLetter", Charset::Utf8, "caf\xC3\xA9", "caf\xC3"},
+        {"LongestRun", Charset::Utf8, "\xC3\x84rzte", "rzte"},
+        {"WithoutCase", Charset::Utf8, "\xE6\x97\xA5-1", "\xE6\x97\xA5-1"},
+        // i, k and s have cases outside ASCII; so has ẞ, of other bytes.
+        {"LettersWithCasesOutsideAscii", Charset::Utf8, "kiss", ""},
+        {"BetweenThem", Charset::Utf8, "skimpy", "mpy"},
+        {"SharpS", Charset::Utf8,
+         "stra\xC3\x9F"
+         "e",
+         "tra"},
+        {"KelvinSign", Charset::Utf8,
+         "\xE2\x84\xAA"
+         "elvin",
+         "elv"},
+        {"FinalSigmaShareNothing", Charset::Utf8, "\xCF\x82", ""},
+        {"MalformedBytesAsThemselves", Charset::Utf8,
+         "a\xE9"
+         "b",
+         "a\xE9"
+         "b"},
+        {"Cp437TheText", Charset::Cp437, "kiss\x82", "kiss\x82"},
+    };
+    for (const Case& c : cases) {
+        CharsetFor charset(c.charset);
+        char lowered[47], run[47];
+        copyLower(lowered, c.entered);
+        steadyBytes(lowered, run, sizeof run);
+        EXPECT_EQ(std::string(run), c.run) << c.name;
+    }
+}
+
+// The prefilter against the full search for texts in UTF-8, each against
+// lines holding one case of it, at every place in a 64-byte block, as it
+// stands and with a quote before its last byte (inside a character there).
+TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
+    struct Case {
+        const char* name;
+        Charset charset;
+        const char* entered;
+        std::vector<std::string> forms;  // in the catalogue
+        bool matches, mayMatch;
+    };
+    const std::vector<Case> cases = {
+        {"Ascii", Charset::Utf8, "readme", {"README", "ReadMe"}, true, true},
+        {"TwoByte",
+         Charset::Utf8,
+         "CAF\xC3\x89",
+         {"caf\xC3\xA9", "Caf\xC3\x89", "cAF\xC3\xA9"},
+         true,
+         true},
+        {"TwoByteFirst",
+         Charset::Utf8,
+         "\xC3\xA4rzte",
+         {"\xC3\x84RZTE", "\xC3\x84rzte"},
+         true,
+         true},
+        {"ThreeByte",
+         Charset::Utf8,
+         "\xE6\x97\xA5\xE6\x9C\xAC",
+         {"\xE6\x97\xA5\xE6\x9C\xAC"},
+         true,
+         true},
+        {"SharpSOfThreeBytes",
+         Charset::Utf8,
+         "stra\xC3\x9F"
+         "e",
+         {"STRA\xE1\xBA\x9E"
+          "E"},
+         true,
+         true},
+        {"FoldingToAscii",
+         Charset::Utf8,
+         "kiss",
+         {"K\xC4\xB0SS", "Ki\xC5\xBFs", "\xE2\x84\xAAiss", "k\xC4\xB1ss", "KISS"},
+         true,
+         true},
+        {"FoldingToAsciiInTheText",
+         Charset::Utf8,
+         "\xE2\x84\xAA"
+         "elvin",
+         {"kelvin", "KELVIN",
+          "\xE2\x84\xAA"
+          "elvin"},
+         true,
+         true},
+        {"OhmSign", Charset::Utf8, "\xE2\x84\xA6", {"\xCF\x89", "\xCE\xA9"}, true, true},
+        {"OtherAccent", Charset::Utf8, "caf\xC3\xA9", {"caf\xC3\xA8"}, false, true},
+        {"WithoutTheLeadByte", Charset::Utf8, "caf\xC3\xA9", {"CAFE"}, false, false},
+        {"MalformedByte",
+         Charset::Utf8,
+         "a\xE9"
+         "b",
+         {"A\xE9"
+          "B"},
+         true,
+         true},
+        {"MalformedByteNotACharacter",
+         Charset::Utf8,
+         "a\xE9"
+         "b",
+         {"a\xC3\xA9"
+          "b"},
+         false,
+         false},
+        {"Cp437AccentsKeepTheirCase", Charset::Cp437, "caf\x82", {"CAF\x90"}, false, false},
+        {"Cp437Utf8ByteForByte", Charset::Cp437, "caf\xC3\xA9", {"CAF\xC3\x89"}, false, false},
+        {"Cp437SameBytes", Charset::Cp437, "caf\xC3\xA9", {"CAF\xC3\xA9"}, true, true},
+    };
+    const std::string other = "OTHER,,O.ZIP,,1,B,930101,Other\n";
+    const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
+    ScratchDir dir;
+    TextStream* savedStream = dataStream;
+    char savedSearch[47];
+    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    selectionDate[0] = 0;
+    for (const Case& c : cases) {
+        CharsetFor charset(c.charset);
+        for (const std::string& form : c.forms) {
+            const std::string quoted = form.substr(0, form.size() - 1) + "\"" + form.back();
+            for (const std::string& inside : {form, quoted}) {
+                for (int shift = 0; shift < 64; ++shift) {
+                    const std::string lines = longLine + "D,,S.ZIP,,1,B,930101," +
+                                              std::string(shift, 'y') + "\n" +
+                                              "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine;
+                    dir.write("cat.txt", other + lines + other);
+                    ASSERT_EQ(
+                        openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000),
+                        0);
+                    uint16_t time = 0, date = 0;
+                    uint32_t size = 0;
+                    ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0);
+                    expectedHeader = {{}, time, date, size};
+                    DirNode directory = {};
+                    std::strcpy(directory.record.name, "D");
+                    directory.record.offset = static_cast<uint32_t>(other.size());
+                    directory.record.count =
+                        static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
+                    copyLower(searchString, c.entered);
+
+                    startDirectoryScan();
+                    bool mayMatch = directoryMayMatch(&directory);
+                    FileNode* files = loadFileList(&directory);
+                    ASSERT_EQ(statusCode, 0) << c.name;
+                    long count = 0;
+                    bool matches = matchInChain(selectFiles(files, &count)) != -1;
+                    freeFileChain(&files);
+                    closeTextStream(&dataStream);
+                    statusCode = 0;
+
+                    EXPECT_EQ(matches, c.matches) << c.name << " " << inside << " " << shift;
+                    EXPECT_EQ(mayMatch, c.mayMatch) << c.name << " " << inside << " " << shift;
+                }
+            }
+        }
+    }
+    dataStream = savedStream;
+    std::memcpy(searchString, savedSearch, sizeof savedSearch);
+}
+
+// ---------------------------------------------------------------------------
 // Searches in the running program. A search that goes on to other
 // directories empties the key queue as it goes, so keys are queued after
 // such a search only in a run of their own.
@@ -420,6 +661,62 @@ TEST_F(FindCommand, FromTheFileList) {
          {true, statusLine("ALPHA", 2, 1, "93"), "ONE.ZIP", "Search string not found", 0}},
     };
     for (const Case& c : cases) check(c.name, c.keys, c.expected);
+}
+
+// The search text as F5 receives it: typed characters arrive in the
+// catalogue's character set (UTF-8 bytes, or code page 437 bytes).
+TEST_F(FindCommand, CaseInTheCataloguesCharacterSet) {
+    const std::string catalogue =
+        line("ALPHA", "A.ZIP", "1", "B", "930101", "Menu du caf\xC3\xA9") +
+        line("BETA", "B.ZIP", "1", "B", "930101", "\xC3\x84RZTE") +
+        line("GAMMA", "G.ZIP", "1", "B", "930101", "K\xC4\xB0SS ME") +
+        line("DELTA", "D.ZIP", "1", "B", "930101", "\xE6\x97\xA5\xE6\x9C\xAC") +
+        line("ECHO", "E.ZIP", "1", "B", "930101", "Caf\x82 in code page 437");
+    struct Case {
+        const char* name;
+        CharsetChoice charset;
+        std::string text;
+        Expected expected;
+    } cases[] = {
+        {"Utf8TwoByteLetter",
+         CharsetChoice::Utf8,
+         "CAF\xC3\x89",
+         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Utf8UpperCaseInTheCatalogue",
+         CharsetChoice::Utf8,
+         "\xC3\xA4rzte",
+         {true, statusLine("BETA", 1, 1), "B.ZIP", "", 1}},
+        {"Utf8FoldingToAscii",
+         CharsetChoice::Utf8,
+         "kiss",
+         {true, statusLine("GAMMA", 1, 1), "G.ZIP", "", 2}},
+        {"Utf8WithoutCase",
+         CharsetChoice::Utf8,
+         "\xE6\x9C\xAC",
+         {true, statusLine("DELTA", 1, 1), "D.ZIP", "", 3}},
+        {"Utf8OtherLetter",
+         CharsetChoice::Utf8,
+         "cafe",
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437SameBytes",
+         CharsetChoice::Cp437,
+         "caf\xC3\xA9",
+         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Cp437OnlyAToZ",
+         CharsetChoice::Cp437,
+         "CAF\xC3\x89",
+         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437Letter",
+         CharsetChoice::Cp437,
+         "CAF\x82",
+         {true, statusLine("ECHO", 1, 1), "E.ZIP", "", 4}},
+    };
+    for (const Case& c : cases) {
+        charsetChoice = c.charset;
+        writeCatalogue(catalogue);
+        check(c.name, find({}, c.text), c.expected);
+    }
+    charsetChoice = CharsetChoice::Auto;
 }
 
 TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {

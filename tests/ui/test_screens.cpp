@@ -220,6 +220,41 @@ TEST_F(ListScreens, GoToDirectoryByName) {
     EXPECT_EQ(findRecall, nullptr);
 }
 
+// Go to directory compares as Find does: in a UTF-8 catalogue every letter
+// that has a case meets its other cases.
+TEST(FindDirectory, CaseInTheCataloguesCharacterSet) {
+    DirNode* chain = nullptr;
+    for (const char* name :
+         {"START", "M\xC3\x9CSIK/ALT", "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3"}) {
+        ASSERT_EQ(newDirNode(&chain), 0);
+        std::strcpy(chain->record.name, name);
+    }
+    DirNode* start = asDir(firstNode(asNode(chain)));
+    struct Case {
+        const char* name;
+        Charset charset;
+        const char* entered;
+        long steps;  // 0: none found
+    } cases[] = {
+        {"Utf8TwoByteLetter", Charset::Utf8, "m\xC3\xBCsik", 1},
+        {"Utf8FinalSigma", Charset::Utf8, "\xCF\x86\xCF\x8C\xCF\x82", 2},
+        {"Cp437OnlyAToZ", Charset::Cp437, "m\xC3\xBCsik", 0},
+        {"Cp437SameBytes", Charset::Cp437, "m\xC3\x9Csik", 1},
+    };
+    Charset saved = catalogueCharset;
+    for (const Case& c : cases) {
+        catalogueCharset = c.charset;
+        char lowered[25];
+        copyLower(lowered, c.entered);
+        long steps = 0;
+        DirNode* found = findDirectory(start, lowered, &steps);
+        EXPECT_EQ(found != nullptr, c.steps != 0) << c.name;
+        EXPECT_EQ(steps, c.steps) << c.name;
+    }
+    catalogueCharset = saved;
+    freeDirectoryChain(&start);
+}
+
 TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
     struct Case {
         const char* name;

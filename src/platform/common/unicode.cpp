@@ -8,6 +8,8 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "platform/common/terminal_map.h"
+
 namespace platform {
 
 namespace {
@@ -66,6 +68,10 @@ bool sentAsItself(char32_t c) {
     if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return false;
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
     return cellWidth(c) >= 0;
+}
+
+int cp437ByteOf(char32_t c) {
+    return termmap::unicodeToCp437(c);
 }
 
 }  // namespace platform

@@ -1,0 +1,240 @@
+#include "ui/findtext.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "catalogue/charset.h"
+#include "files/utf8.h"
+#include "platform/ascii.h"
+#include "platform/unicode.h"
+
+namespace {
+
+// The longest text compared: fields and prompts are all shorter.
+constexpr size_t mostUnits = 256;
+
+// A text for the comparison in UTF-8, folded once: its units, and the same
+// as bytes when every unit is ASCII (a field of ASCII only can hold no
+// other).
+struct FoldedText {
+    char32_t units[mostUnits];
+    size_t length = 0;
+    bool ascii = true;
+    char bytes[mostUnits + 1] = {};
+};
+
+void fold(const char* text, FoldedText* folded) {
+    folded->length = foldUtf8(text, folded->units, mostUnits);
+    folded->ascii = true;
+    for (size_t i = 0; i < folded->length; ++i) {
+        if (folded->units[i] >= 0x80) folded->ascii = false;
+        folded->bytes[i] = static_cast<char>(folded->units[i]);
+    }
+    folded->bytes[folded->ascii ? folded->length : 0] = 0;
+}
+
+// The text compared last, folded: a search compares one text with many
+// fields.
+const FoldedText& foldedOnce(const char* text) {
+    static char key[mostUnits + 1] = {};
+    static FoldedText folded;
+    static bool made = false;
+    if (!made || std::strncmp(key, text, sizeof key) != 0) {
+        std::strncpy(key, text, sizeof key - 1);
+        fold(text, &folded);
+        made = true;
+    }
+    return folded;
+}
+
+bool holdsUtf8(const char* field, const char* text) {
+    const FoldedText& needle = foldedOnce(text);
+    if (needle.length == 0) return true;
+    size_t n = 0;
+    bool ascii = true;
+    for (; field[n] && n < mostUnits; ++n)
+        if (static_cast<unsigned char>(field[n]) >= 0x80) ascii = false;
+    if (ascii) {
+        if (!needle.ascii) return false;
+        char lowered[mostUnits + 1];
+        for (size_t i = 0; i < n; ++i) lowered[i] = asciiLower(field[i]);
+        lowered[n] = 0;
+        return std::strstr(lowered, needle.bytes) != nullptr;
+    }
+    char32_t units[mostUnits];
+    size_t length = foldUtf8(field, units, mostUnits);
+    return std::search(units, units + length, needle.units, needle.units + needle.length) !=
+           units + length;
+}
+
+size_t encodeUtf8(char32_t c, unsigned char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | c >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// Every character whose folding is not itself, with its folding, ordered
+// by folding: made once, from the folding of every code point.
+const std::vector<std::pair<char32_t, char32_t>>& foldedPairs() {
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> made;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (c == 0xD800) c = 0xE000;
+            char32_t folded = platform::foldCase(c);
+            if (folded != c) made.emplace_back(folded, c);
+        }
+        std::sort(made.begin(), made.end());
+        return made;
+    }();
+    return pairs;
+}
+
+// What the prefilter can take of a character: all of its bytes (`whole`,
+// in `bytes`: the same in every case, or a letter A-Z whose other case is
+// its lower case, lowered), or else the bytes every case begins with
+// (`begin`) and the bytes every case ends with (`end`).
+struct Steady {
+    bool whole;
+    unsigned char bytes[4];
+    size_t length;  // of bytes when whole, else of the beginning
+    unsigned char end[4];
+    size_t endLength;
+};
+
+Steady steadyOf(char32_t c) {
+    Steady s{};
+    char32_t folded = platform::foldCase(c);
+    std::vector<char32_t> cases;
+    if (platform::foldCase(folded) == folded) cases.push_back(folded);
+    const auto& pairs = foldedPairs();
+    auto range = std::equal_range(pairs.begin(), pairs.end(), std::pair{folded, char32_t{0}},
+                                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = range.first; it != range.second; ++it) cases.push_back(it->second);
+    bool asciiPair = true;
+    for (char32_t x : cases)
+        if (x >= 0x80 || asciiLower(static_cast<char>(x)) != asciiLower(static_cast<char>(c)))
+            asciiPair = false;
+    if (cases.size() <= 1 || asciiPair) {
+        s.whole = true;
+        s.length = encodeUtf8(
+            c < 0x80 ? static_cast<char32_t>(asciiLower(static_cast<char>(c))) : c, s.bytes);
+        return s;
+    }
+    // The bytes all cases share at their start, and at their end.
+    unsigned char first[4];
+    size_t firstLength = encodeUtf8(cases[0], first);
+    s.length = firstLength;
+    s.endLength = firstLength;
+    for (size_t i = 1; i < cases.size(); ++i) {
+        unsigned char other[4];
+        size_t otherLength = encodeUtf8(cases[i], other);
+        size_t k = 0;
+        while (k < s.length && k < otherLength && first[k] == other[k]) ++k;
+        s.length = k;
+        k = 0;
+        while (k < s.endLength && k < otherLength &&
+               first[firstLength - 1 - k] == other[otherLength - 1 - k])
+            ++k;
+        s.endLength = k;
+    }
+    std::memcpy(s.bytes, first, s.length);
+    std::memcpy(s.end, first + firstLength - s.endLength, s.endLength);
+    return s;
+}
+
+}  // namespace
+
+size_t foldUtf8(const char* text, char32_t* units, size_t most) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t left = std::strlen(text);
+    size_t n = 0;
+    while (left > 0 && n < most) {
+        char32_t c = 0;
+        int length = decodeUtf8(p, left, &c);
+        if (length == 0) {
+            units[n++] = malformedUnit + *p;
+            length = 1;
+        } else {
+            units[n++] = c < 0x80 ? static_cast<char32_t>(asciiLower(static_cast<char>(c)))
+                                  : platform::foldCase(c);
+        }
+        p += length;
+        left -= static_cast<size_t>(length);
+    }
+    return n;
+}
+
+bool fieldHolds(const char* field, const char* text) {
+    if (catalogueCharset == Charset::Utf8) return holdsUtf8(field, text);
+    char lowered[mostUnits + 1];
+    size_t n = 0;
+    for (; field[n] && n < mostUnits; ++n) lowered[n] = asciiLower(field[n]);
+    lowered[n] = 0;
+    return std::strstr(lowered, text) != nullptr;
+}
+
+void steadyBytes(const char* text, char* run, size_t size) {
+    size_t n = std::strlen(text);
+    if (catalogueCharset != Charset::Utf8) {
+        if (n > size - 1) n = size - 1;
+        std::memcpy(run, text, n);
+        run[n] = 0;
+        return;
+    }
+    // The runs between the characters that break them; the longest is kept.
+    char best[mostUnits + 4] = {}, current[mostUnits + 4] = {};
+    size_t bestLength = 0, currentLength = 0;
+    auto add = [&](const unsigned char* bytes, size_t length) {
+        for (size_t i = 0; i < length && currentLength < mostUnits; ++i)
+            current[currentLength++] = static_cast<char>(bytes[i]);
+    };
+    auto keep = [&] {
+        if (currentLength > bestLength) {
+            std::memcpy(best, current, currentLength);
+            bestLength = currentLength;
+        }
+        currentLength = 0;
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t left = n; left > 0;) {
+        char32_t c = 0;
+        int length = decodeUtf8(p, left, &c);
+        if (length == 0) {
+            add(p, 1);
+            length = 1;
+        } else {
+            Steady s = steadyOf(c);
+            add(s.bytes, s.length);
+            if (!s.whole) {
+                keep();
+                add(s.end, s.endLength);
+            }
+        }
+        p += length;
+        left -= static_cast<size_t>(length);
+    }
+    keep();
+    if (bestLength > size - 1) bestLength = size - 1;
+    std::memcpy(run, best, bestLength);
+    run[bestLength] = 0;
+}
