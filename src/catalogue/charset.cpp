@@ -1,6 +1,8 @@
 #include "catalogue/charset.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "files/fileservices.h"
 #include "files/utf8.h"
@@ -38,6 +40,19 @@ bool checkPiece(Utf8Check* check, int16_t handle, uint32_t offset, size_t count,
     // A sequence the sample's end cut is no fault of the file.
     check->carried = 0;
     return true;
+}
+
+// Whether [from, end) holds the bytes; found by their first byte.
+bool holdsAt(const unsigned char* from, const unsigned char* end, const unsigned char* bytes,
+             size_t length) {
+    while (static_cast<size_t>(end - from) >= length) {
+        const void* hit = std::memchr(from, bytes[0], static_cast<size_t>(end - from) - length + 1);
+        if (!hit) return false;
+        from = static_cast<const unsigned char*>(hit);
+        if (std::memcmp(from, bytes, length) == 0) return true;
+        ++from;
+    }
+    return false;
 }
 
 }  // namespace
@@ -80,4 +95,35 @@ void decideCatalogueCharset() {
     }
     closeFile(handle);
     if (read) catalogueCharset = chooseCharset(charsetChoice, true, check.sawHigh, check.malformed);
+}
+
+bool dataFileMayHold(const unsigned char* bytes, size_t length) {
+    static unsigned char buffer[(256 << 10) + 4];
+    int16_t handle = -1;
+    if (length == 0 || length > 4 || openFile(&handle, dataFilePath, 0) != 0) return true;
+    // The last bytes of a piece go again before the next, so that a sequence
+    // across two pieces is seen.
+    size_t kept = 0;
+    bool found = false, failed = false;
+    for (;;) {
+        uint16_t got = 0;
+        size_t read = 0;
+        while (read < (256u << 10) && !failed) {
+            if (readFile(handle, buffer + kept + read, 0xFFF0, &got) != 0) failed = true;
+            if (got == 0) break;
+            read += got;
+            if (read + 0xFFF0 > (256u << 10)) break;
+        }
+        size_t total = kept + read;
+        if (failed || read == 0) break;
+        auto* end = buffer + total;
+        if (holdsAt(buffer, end, bytes, length)) {
+            found = true;
+            break;
+        }
+        kept = std::min(length - 1, total);
+        std::memmove(buffer, end - kept, kept);
+    }
+    closeFile(handle);
+    return found || failed;
 }

@@ -34,3 +34,6 @@ constexpr int sampleSpots = 15;
 // is not UTF-8). A file that cannot be read is code page 437: its error
 // comes from the reads that follow.
 void decideCatalogueCharset();
+// Whether the data file at dataFilePath may hold the bytes (1 to 4 of
+// them): false only when a read of the whole file found them nowhere.
+bool dataFileMayHold(const unsigned char* bytes, size_t length);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/charset.h"
+#include "catalogue/index.h"
 #include "files/utf8.h"
 #include "platform/ascii.h"
 #include "platform/unicode.h"
@@ -121,7 +122,30 @@ struct Steady {
     size_t endLength;
 };
 
-Steady steadyOf(char32_t c) {
+// What is known of characters in the data file, for the file whose header
+// is expectedHeader.
+struct Known {
+    char32_t c;
+    IndexHeader file;
+    bool mayHold;
+};
+std::vector<Known> known;
+
+// Whether the catalogue may hold the character: asked of the data file once
+// per character.
+bool catalogueMayHold(char32_t c) {
+    for (const Known& k : known)
+        if (k.c == c && std::memcmp(&k.file, &expectedHeader, sizeof k.file) == 0) return k.mayHold;
+    unsigned char bytes[4];
+    bool mayHold = dataFileMayHold(bytes, encodeUtf8(c, bytes));
+    known.push_back({c, expectedHeader, mayHold});
+    return mayHold;
+}
+
+// What the prefilter can take of c. With onlyHeld, the cases that the
+// catalogue nowhere holds are left out (so that s, which ſ folds to, is a
+// plain letter in a catalogue without ſ).
+Steady steadyOf(char32_t c, bool onlyHeld) {
     Steady s{};
     char32_t folded = platform::foldCase(c);
     std::vector<char32_t> cases;
@@ -129,7 +153,9 @@ Steady steadyOf(char32_t c) {
     const auto& pairs = foldedPairs();
     auto range = std::equal_range(pairs.begin(), pairs.end(), std::pair{folded, char32_t{0}},
                                   [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = range.first; it != range.second; ++it) cases.push_back(it->second);
+    for (auto it = range.first; it != range.second; ++it)
+        if (!onlyHeld || it->second < 0x80 || it->second == c || catalogueMayHold(it->second))
+            cases.push_back(it->second);
     bool asciiPair = true;
     for (char32_t x : cases)
         if (x >= 0x80 || asciiLower(static_cast<char>(x)) != asciiLower(static_cast<char>(c)))
@@ -193,6 +219,14 @@ bool fieldHolds(const char* field, const char* text) {
     return std::strstr(lowered, text) != nullptr;
 }
 
+namespace {
+
+// The longest run of steadyBytes, looked for with or without the cases the
+// catalogue does not hold; whether a character's cases cut it.
+size_t steadyRun(const char* text, size_t n, bool onlyHeld, char* best, bool* cut);
+
+}  // namespace
+
 void steadyBytes(const char* text, char* run, size_t size) {
     size_t n = std::strlen(text);
     if (catalogueCharset != Charset::Utf8) {
@@ -201,9 +235,25 @@ void steadyBytes(const char* text, char* run, size_t size) {
         run[n] = 0;
         return;
     }
+    char best[mostUnits + 4] = {};
+    bool cut = false;
+    size_t bestLength = steadyRun(text, n, false, best, &cut);
+    // A run too short to filter by, cut by the cases of some character
+    // (k, i, s have cases outside ASCII): those cases are looked for in the
+    // data file once, and those it does not hold cut nothing.
+    if (cut && bestLength < 3 && bestLength < n) bestLength = steadyRun(text, n, true, best, &cut);
+    if (bestLength > size - 1) bestLength = size - 1;
+    std::memcpy(run, best, bestLength);
+    run[bestLength] = 0;
+}
+
+namespace {
+
+size_t steadyRun(const char* text, size_t n, bool onlyHeld, char* best, bool* cut) {
     // The runs between the characters that break them; the longest is kept.
-    char best[mostUnits + 4] = {}, current[mostUnits + 4] = {};
+    char current[mostUnits + 4] = {};
     size_t bestLength = 0, currentLength = 0;
+    *cut = false;
     auto add = [&](const unsigned char* bytes, size_t length) {
         for (size_t i = 0; i < length && currentLength < mostUnits; ++i)
             current[currentLength++] = static_cast<char>(bytes[i]);
@@ -223,9 +273,10 @@ void steadyBytes(const char* text, char* run, size_t size) {
             add(p, 1);
             length = 1;
         } else {
-            Steady s = steadyOf(c);
+            Steady s = steadyOf(c, onlyHeld);
             add(s.bytes, s.length);
             if (!s.whole) {
+                *cut = true;
                 keep();
                 add(s.end, s.endLength);
             }
@@ -234,7 +285,11 @@ void steadyBytes(const char* text, char* run, size_t size) {
         left -= static_cast<size_t>(length);
     }
     keep();
-    if (bestLength > size - 1) bestLength = size - 1;
-    std::memcpy(run, best, bestLength);
-    run[bestLength] = 0;
+    return bestLength;
+}
+
+}  // namespace
+
+void forgetHeldCases() {
+    known.clear();
 }

@@ -28,3 +28,7 @@ size_t foldUtf8(const char* text, char32_t* units, size_t most);
 // of one case. Empty when no byte is left: any field may then hold the
 // text. run holds size bytes, the zero included.
 void steadyBytes(const char* text, char* run, size_t size);
+// Forgets which cases the data file was found to hold (asked once per
+// character and data file): for a data file rewritten under the same name,
+// time and size.
+void forgetHeldCases();

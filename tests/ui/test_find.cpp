@@ -390,6 +390,35 @@ TEST(SteadyBytes, OnlyBytesThatEveryCaseHolds) {
     }
 }
 
+// Letters with cases outside ASCII are filtered as plain letters in a
+// catalogue that holds none of those cases: the data file is read for them.
+TEST(SteadyBytes, CasesTheCatalogueDoesNotHoldCutNothing) {
+    struct Case {
+        const char* name;
+        std::string catalogue;
+        const char* entered;
+        const char* run;
+    } cases[] = {
+        {"NoneHeld", "GAMES/,,A.ZIP,,1,B,920101,caf\xC3\xA9 \xE2\x80\x93 x\n", "kiss", "kiss"},
+        {"LongSHeld", "GAMES/,,A.ZIP,,1,B,920101,Ki\xC5\xBFs\n", "kiss", "ki"},
+        {"KelvinHeld", "GAMES/,,A.ZIP,,1,B,920101,\xE2\x84\xAAiss\n", "kiss", "iss"},
+        {"LongRunNeedsNoLook", "GAMES/,,A.ZIP,,1,B,920101,Ki\xC5\xBFs\n", "zqxjkv", "zqxj"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        CharsetFor charset(Charset::Utf8);
+        dir.write("cat.txt", c.catalogue);
+        std::strcpy(dataFilePath, dir.dos("cat.txt").c_str());
+        forgetHeldCases();
+        char lowered[47], run[47];
+        copyLower(lowered, c.entered);
+        steadyBytes(lowered, run, sizeof run);
+        EXPECT_EQ(std::string(run), c.run) << c.name;
+    }
+    forgetHeldCases();
+    dataFilePath[0] = 0;
+}
+
 // The prefilter against the full search for texts in UTF-8, each against
 // lines holding one case of it, at every place in a 64-byte block, as it
 // stands and with a quote before its last byte (inside a character there).
@@ -484,6 +513,8 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                                               std::string(shift, 'y') + "\n" +
                                               "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine;
                     dir.write("cat.txt", other + lines + other);
+                    std::strcpy(dataFilePath, dir.dos("cat.txt").c_str());
+                    forgetHeldCases();
                     ASSERT_EQ(
                         openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000),
                         0);
