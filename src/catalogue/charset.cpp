@@ -97,33 +97,41 @@ void decideCatalogueCharset() {
     if (read) catalogueCharset = chooseCharset(charsetChoice, true, check.sawHigh, check.malformed);
 }
 
-bool dataFileMayHold(const unsigned char* bytes, size_t length) {
+void dataFileMayHold(const HeldQuestion* questions, size_t count, bool* mayHold) {
     static unsigned char buffer[(256 << 10) + 4];
+    size_t open = 0;  // questions not answered yes yet
+    for (size_t q = 0; q < count; ++q) {
+        mayHold[q] = questions[q].length == 0 || questions[q].length > 4;
+        if (!mayHold[q]) ++open;
+    }
     int16_t handle = -1;
-    if (length == 0 || length > 4 || openFile(&handle, dataFilePath, 0) != 0) return true;
+    if (open == 0) return;
+    bool failed = openFile(&handle, dataFilePath, 0) != 0;
     // The last bytes of a piece go again before the next, so that a sequence
     // across two pieces is seen.
     size_t kept = 0;
-    bool found = false, failed = false;
-    for (;;) {
+    while (!failed && open > 0) {
         uint16_t got = 0;
         size_t read = 0;
-        while (read < (256u << 10) && !failed) {
+        while (read + 0xFFF0 <= (256u << 10)) {
             if (readFile(handle, buffer + kept + read, 0xFFF0, &got) != 0) failed = true;
-            if (got == 0) break;
+            if (failed || got == 0) break;
             read += got;
-            if (read + 0xFFF0 > (256u << 10)) break;
         }
-        size_t total = kept + read;
         if (failed || read == 0) break;
-        auto* end = buffer + total;
-        if (holdsAt(buffer, end, bytes, length)) {
-            found = true;
-            break;
+        size_t total = kept + read;
+        const unsigned char* end = buffer + total;
+        for (size_t q = 0; q < count; ++q) {
+            if (mayHold[q] || !holdsAt(buffer, end, questions[q].bytes, questions[q].length))
+                continue;
+            mayHold[q] = true;
+            --open;
         }
-        kept = std::min(length - 1, total);
+        kept = std::min<size_t>(3, total);
         std::memmove(buffer, end - kept, kept);
     }
-    closeFile(handle);
-    return found || failed;
+    if (handle >= 0) closeFile(handle);
+    // What could not be read may be anywhere.
+    if (failed)
+        for (size_t q = 0; q < count; ++q) mayHold[q] = true;
 }

@@ -34,6 +34,11 @@ constexpr int sampleSpots = 15;
 // is not UTF-8). A file that cannot be read is code page 437: its error
 // comes from the reads that follow.
 void decideCatalogueCharset();
-// Whether the data file at dataFilePath may hold the bytes (1 to 4 of
-// them): false only when a read of the whole file found them nowhere.
-bool dataFileMayHold(const unsigned char* bytes, size_t length);
+// A byte sequence looked for in the data file.
+struct HeldQuestion {
+    unsigned char bytes[4];
+    size_t length;  // 1 to 4
+};
+// For each question, whether the data file at dataFilePath may hold its
+// bytes: false only when one read of the whole file found them nowhere.
+void dataFileMayHold(const HeldQuestion* questions, size_t count, bool* mayHold);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -131,15 +132,47 @@ struct Known {
 };
 std::vector<Known> known;
 
-// Whether the catalogue may hold the character: asked of the data file once
-// per character.
-bool catalogueMayHold(char32_t c) {
+const Known* knownOf(char32_t c) {
     for (const Known& k : known)
-        if (k.c == c && std::memcmp(&k.file, &expectedHeader, sizeof k.file) == 0) return k.mayHold;
-    unsigned char bytes[4];
-    bool mayHold = dataFileMayHold(bytes, encodeUtf8(c, bytes));
-    known.push_back({c, expectedHeader, mayHold});
-    return mayHold;
+        if (k.c == c && std::memcmp(&k.file, &expectedHeader, sizeof k.file) == 0) return &k;
+    return nullptr;
+}
+
+// Finds out, in one read of the data file, which of the characters other
+// than ASCII whose folding is that of a character of text the file holds.
+void learnHeldCases(const char* text) {
+    std::vector<char32_t> asked;
+    const auto& pairs = foldedPairs();
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t left = std::strlen(text); left > 0;) {
+        char32_t c = 0;
+        int length = decodeUtf8(p, left, &c);
+        if (length == 0) length = 1;
+        char32_t folded = length > 1 || c < 0x80 ? platform::foldCase(c) : 0;
+        auto range =
+            std::equal_range(pairs.begin(), pairs.end(), std::pair{folded, char32_t{0}},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second >= 0x80 && !knownOf(it->second) &&
+                std::find(asked.begin(), asked.end(), it->second) == asked.end())
+                asked.push_back(it->second);
+        p += length;
+        left -= static_cast<size_t>(length);
+    }
+    if (asked.empty()) return;
+    std::vector<HeldQuestion> questions(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i)
+        questions[i].length = encodeUtf8(asked[i], questions[i].bytes);
+    std::unique_ptr<bool[]> held(new bool[asked.size()]);
+    dataFileMayHold(questions.data(), questions.size(), held.get());
+    for (size_t i = 0; i < asked.size(); ++i) known.push_back({asked[i], expectedHeader, held[i]});
+}
+
+// Whether the catalogue may hold the character (learnHeldCases asked the
+// data file); whatever was not asked may be there.
+bool catalogueMayHold(char32_t c) {
+    const Known* k = knownOf(c);
+    return !k || k->mayHold;
 }
 
 // What the prefilter can take of c. With onlyHeld, the cases that the
@@ -241,7 +274,10 @@ void steadyBytes(const char* text, char* run, size_t size) {
     // A run too short to filter by, cut by the cases of some character
     // (k, i, s have cases outside ASCII): those cases are looked for in the
     // data file once, and those it does not hold cut nothing.
-    if (cut && bestLength < 3 && bestLength < n) bestLength = steadyRun(text, n, true, best, &cut);
+    if (cut && bestLength < 3 && bestLength < n) {
+        learnHeldCases(text);
+        bestLength = steadyRun(text, n, true, best, &cut);
+    }
     if (bestLength > size - 1) bestLength = size - 1;
     std::memcpy(run, best, bestLength);
     run[bestLength] = 0;
