@@ -15,13 +15,6 @@ CharsetChoice charsetChoice = CharsetChoice::Auto;
 
 namespace {
 
-bool sameText(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (asciiUpper(*a) != asciiUpper(*b)) return false;
-        if (*a == 0) return true;
-    }
-}
-
 // Checks up to count bytes from offset; false when the reads fail.
 bool checkPiece(Utf8Check* check, int16_t handle, uint32_t offset, size_t count, bool fresh) {
     static unsigned char buffer[sampleSpot];
@@ -58,11 +51,11 @@ bool holdsAt(const unsigned char* from, const unsigned char* end, const unsigned
 }  // namespace
 
 bool parseCharsetChoice(const char* text, CharsetChoice* choice) {
-    if (sameText(text, "auto")) {
+    if (asciiSameIgnoringCase(text, "auto")) {
         *choice = CharsetChoice::Auto;
-    } else if (sameText(text, "utf-8") || sameText(text, "utf8")) {
+    } else if (asciiSameIgnoringCase(text, "utf-8") || asciiSameIgnoringCase(text, "utf8")) {
         *choice = CharsetChoice::Utf8;
-    } else if (sameText(text, "cp437") || sameText(text, "437")) {
+    } else if (asciiSameIgnoringCase(text, "cp437") || asciiSameIgnoringCase(text, "437")) {
         *choice = CharsetChoice::Cp437;
     } else {
         return false;

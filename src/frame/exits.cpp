@@ -43,15 +43,6 @@ const char* pathOf(FileErrorKind kind) {
     }
 }
 
-bool sameIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = asciiUpper(*a);
-        char y = asciiUpper(*b);
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-}
-
 // The length of the well-formed UTF-8 sequence that starts at p (2 to 4
 // bytes: no overlong form, no surrogate, nothing past U+10FFFF), else 0.
 // Reads no further than a byte that does not continue it, so never past
@@ -99,7 +90,7 @@ void composeReport(int code, FileErrorKind kind) {
     appendVisible(report, sizeof report, path);
     static char host[platform::hostPathCapacity];
     platform::hostPath(path, host, sizeof host);
-    if (host[0] && !sameIgnoringCase(host, path)) {
+    if (host[0] && !asciiSameIgnoringCase(host, path)) {
         append(" (");
         appendVisible(report, sizeof report, host);
         append(")");

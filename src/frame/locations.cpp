@@ -319,13 +319,6 @@ struct CutQuery {
     const char* index;  // the index file's name
 };
 
-bool sameIgnoringCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (asciiUpper(*a) != asciiUpper(*b)) return false;
-        if (!*a) return true;
-    }
-}
-
 // Another name that the default index would serve as well: one with the
 // same cut where either was cut, or the data file's name in another case.
 bool sameCutAsData(const char* entry, const void* context) {
@@ -334,7 +327,7 @@ bool sameCutAsData(const char* entry, const void* context) {
     char upper[nameLimit + extensionLimit + 2];
     copyUpper(upper, sizeof upper, entry);
     if (std::strlen(entry) < sizeof upper && std::strcmp(upper, query.index) == 0) return false;
-    if (sameIgnoringCase(entry, query.name)) return true;
+    if (asciiSameIgnoringCase(entry, query.name)) return true;
     char cut[nameLimit + 1];
     bool entryWasCut = cutName(entry, cut);
     return (query.nameWasCut || entryWasCut) && std::strcmp(cut, query.cut) == 0;

@@ -212,13 +212,6 @@ int runCheck(std::FILE* out) {
     return totals.problems == 0 ? 0 : 1;
 }
 
-// Whether a directory's name is the name given, letters A-Z in either case.
-bool sameName(const char* name, const char* given) {
-    for (; *name && asciiLower(*name) == asciiLower(*given); ++name, ++given) {
-    }
-    return *name == 0 && *given == 0;
-}
-
 // The files of every run of the directory named, in order, under the date
 // selection. 0 when one was written, 1 when no directory has the name or
 // none of its files passes (said on standard error), else the error status.
@@ -226,7 +219,7 @@ int directoryFiles(std::FILE* out, const char* name) {
     bool found = false;
     bool written = false;
     for (DirNode* d = directoryHead; d && !outputFailed(out); d = d->masterNext) {
-        if (!sameName(d->record.name, name)) continue;
+        if (!asciiSameIgnoringCase(d->record.name, name)) continue;
         found = true;
         FileNode* chain = loadFileList(d);
         if (statusCode != 0) return failed(statusCode);

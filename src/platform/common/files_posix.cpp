@@ -142,14 +142,6 @@ char foldAscii(char c) {
     return asciiUpper(c);
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
-    }
-    return true;
-}
-
 std::string joined(const std::string& directory, std::string_view name) {
     std::string path = directory;
     if (!path.empty() && path.back() != '/') path += '/';
@@ -173,7 +165,7 @@ bool existingSpelling(const std::string& directory, std::string_view name, std::
     bool any = false;
     while (struct dirent* entry = readdir(dir)) {
         std::string_view candidate(entry->d_name);
-        if (!sameIgnoringCase(candidate, name)) continue;
+        if (!asciiSameIgnoringCase(candidate, name)) continue;
         if (!any || candidate < std::string_view(*found)) *found = std::string(candidate);
         any = true;
     }
