@@ -7,16 +7,21 @@ once into the page cache, then timed, every command pinned to one core:
     index file (exec, terminal, build, index write, first screen);
   - for each text that occurs nowhere: `LC_ALL=C grep -c -i -F` and the
     program's Find from ENTER to "Search string not found".
+  - `peldra --list` with no index file against `wc -l`, and, when ripgrep
+    is installed, `rg -j1 -c -i -F TEXT` for each text beside grep, with
+    `peldra --find TEXT` (index present) against it.
 Each figure is the median of several runs, printed as a ratio to the tool
 measured in the same run. Then one-line catalogues: 40 MB without a line
 feed against 40 MB of ordinary lines.
 
 Environment: PELDRA_BENCH_LINES (8000000), PELDRA_BENCH_SHAPES (all, or a
 comma list), PELDRA_BENCH_RUNS (5), PELDRA_BENCH_CPU (the last core),
-PELDRA_BENCH_ONELINE (1; 0 skips the one-line rows).
+PELDRA_BENCH_ONELINE (1; 0 skips the one-line rows), PELDRA_BENCH_READPATH
+(1: --list and --find also with PELDRA_NO_MMAP=1, the data file read; 0 not).
 """
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -30,6 +35,10 @@ PTYRUN = os.path.join(ROOT, "bench", "ptyrun.py")
 
 SHAPES = ["mixed", "plain83", "quoted", "lf", "tiny", "huge", "longtext", "highbytes"]
 FIXED_TEXTS = ["qzxwvqj", "xyzzy", "mandelbrot", "nosuchword", "zqxj", "jqkvwxzbfgyp"]
+RG = shutil.which("rg")
+# The script modes once more on the read path (PELDRA_NO_MMAP=1), in the
+# same run: the data file read rather than mapped.
+READ_PATH = os.environ.get("PELDRA_BENCH_READPATH", "1") != "0"
 BUILD_BAR = 2.5
 FIND_BAR = 0.7
 ONELINE_BAR = 2.0
@@ -80,6 +89,35 @@ def grep_run(path, text):
     start = time.perf_counter()
     result = subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
     return time.perf_counter() - start, int(result.stdout or b"0")
+
+
+def rg_run(path, text):
+    argv = pin + [RG, "-j1", "-c", "-i", "-F", text, path]
+    start = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    return time.perf_counter() - start
+
+
+def script_seconds(directory, *args, read=False):
+    """The program's script mode, output to /dev/null (exit 1: nothing found);
+    read: the data file read rather than mapped (PELDRA_NO_MMAP=1)."""
+    argv = pin + [PROGRAM] + list(args) + ["CAT.TXT"]
+    env = dict(os.environ, PELDRA_NO_MMAP="1") if read else None
+    start = time.perf_counter()
+    code = subprocess.run(argv, cwd=directory, stdout=subprocess.DEVNULL, env=env).returncode
+    if code not in (0, 1):
+        raise SystemExit("%s: exit status %d" % (" ".join(argv), code))
+    return time.perf_counter() - start
+
+
+def list_seconds(directory, read=False):
+    values = []
+    for _ in range(runs):
+        index = os.path.join(directory, "CAT.X")
+        if os.path.exists(index):
+            os.remove(index)
+        values.append(script_seconds(directory, "--list", read=read))
+    return median(values)
 
 
 def program(mode, directory, *args):
@@ -140,10 +178,17 @@ def shape_rows(shape):
     size = os.path.getsize(path)
     texts, letters = absent_texts(path)
     wc = wc_seconds(path)
+    listing = list_seconds(directory)
+    listing_read = list_seconds(directory, read=True) if READ_PATH else None
     build = build_seconds(directory)
     print("%-10s %7.1f MB  common letters %s" % (shape, size / 1e6, letters))
     print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
           % (build * 1e3, wc * 1e3, build / wc, BUILD_BAR, verdict(build / wc, BUILD_BAR)))
+    print("  --list, no index              %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
+          % (listing * 1e3, wc * 1e3, listing / wc))
+    if READ_PATH:
+        print("  --list, no index, read path   %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
+              % (listing_read * 1e3, wc * 1e3, listing_read / wc))
     worst = build / wc <= BUILD_BAR
     for text in texts:
         grep = median([grep_run(path, text)[0] for _ in range(runs)])
@@ -151,6 +196,16 @@ def shape_rows(shape):
         print("  find %-14s            %8.1f ms  grep  %7.1f ms  %5.2f x grep   (<= %.1f: %s)"
               % (text, find * 1e3, grep * 1e3, find / grep, FIND_BAR,
                  verdict(find / grep, FIND_BAR)))
+        if RG:
+            rg = median([rg_run(path, text) for _ in range(runs)])
+            script = median([script_seconds(directory, "--find", text) for _ in range(runs)])
+            print("       %-14s   --find %8.1f ms  rg    %7.1f ms  %5.2f x rg     find %5.2f x rg"
+                  % ("", script * 1e3, rg * 1e3, script / rg, find / rg))
+            if READ_PATH:
+                read = median([script_seconds(directory, "--find", text, read=True)
+                               for _ in range(runs)])
+                print("       %-14s   read   %8.1f ms  rg    %7.1f ms  %5.2f x rg     (--find, read path)"
+                      % ("", read * 1e3, rg * 1e3, read / rg))
         worst = worst and find / grep <= FIND_BAR
     sys.stdout.flush()
     return worst
@@ -189,6 +244,9 @@ def oneline_rows():
 def main():
     print("Shapes: %d lines, median of %d runs, pinned to CPU %s, %s" %
           (lines, runs, cpu, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
+    if not RG:
+        print("ripgrep (rg) not found: its columns are left out; install it with"
+              " apt-get install ripgrep (bench/run.sh does as root)")
     met = True
     for shape in shapes:
         met = shape_rows(shape) and met

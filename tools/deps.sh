@@ -25,6 +25,15 @@ if is bench; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   command -v python3 >/dev/null || need+=(python3)
   command -v taskset >/dev/null || need+=(util-linux)
+  # ripgrep only adds columns to the shapes' figures: installed as root,
+  # else left out with a word on how to get it.
+  if ! command -v rg >/dev/null; then
+    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+      need+=(ripgrep)
+    else
+      echo "ripgrep not found: the shapes run without its columns (sudo apt-get install ripgrep)" >&2
+    fi
+  fi
 fi
 if is fuzz; then
   command -v clang++ >/dev/null || need+=(clang)

@@ -52,6 +52,8 @@ void formatFileLine(FileNode* f) {
 }
 
 int16_t checkDataFile() {
+    // Cut short under its mapping, whatever its size and time say now.
+    if (textStreamCut(dataStream)) return status::dataFileChanged;
     uint16_t time = 0, date = 0;
     uint32_t size = 0;
     int16_t status = fileStamp(dataStream->handle, &time, &date, &size);

@@ -118,6 +118,27 @@ uint32_t streamBufferSize(int16_t handle, unsigned mode, uint32_t bufferSize) {
     return size;
 }
 
+// A stream over the whole of the file mapped, or null (the handle left
+// open) when it cannot be mapped.
+TextStream* mappedStream(int16_t handle) {
+    platform::MappedView view;
+    if (platform::mapFile(handle, &view) != 0) return nullptr;
+    TextStream* stream = new (std::nothrow) TextStream;
+    if (!stream) {
+        platform::unmapFile(&view);
+        return nullptr;
+    }
+    stream->handle = handle;
+    stream->mode = 0;
+    // Never written through: the stream only writes its buffer when it
+    // refills, and a mapped stream is at its end from the start.
+    stream->buffer = const_cast<char*>(view.data);
+    stream->capacity = stream->end = view.size;
+    stream->atEnd = true;
+    stream->view = view;
+    return stream;
+}
+
 // A stream over an open handle, or null (the handle closed) when memory is short.
 TextStream* newStream(int16_t handle, unsigned mode, uint32_t size) {
     TextStream* stream = new (std::nothrow) TextStream;
@@ -144,7 +165,10 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
     int16_t status = statusAfterCall(openStreamHandle(name, mode, &handle));
     TextStream* stream = nullptr;
     if (status == 0) {
-        stream = newStream(handle, mode, streamBufferSize(handle, mode, bufferSize));
+        uint32_t size = streamBufferSize(handle, mode, bufferSize);
+        // A disk file read with a large buffer: mapped where it can be.
+        if (mode == 0 && size >= largeReadBuffer) stream = mappedStream(handle);
+        if (!stream) stream = newStream(handle, mode, size);
         if (!stream) status = status::insufficientMemory;
     }
     *streamOut = stream;
@@ -156,8 +180,19 @@ int16_t openTextStream(TextStream** streamOut, const char* name, unsigned mode,
     return status;
 }
 
+bool textStreamCut(TextStream* stream) {
+    if (!stream->view.data || !platform::viewCutShort(stream->view)) return false;
+    stream->end = stream->start;
+    return true;
+}
+
 int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
     ioStatus = 0;
+    if (textStreamCut(stream)) {
+        if (capacity > 0) buffer[0] = endOfFileMark;
+        ioStatus = status::dataFileChanged;
+        return ioStatus;
+    }
     unsigned stored = 0;
     bool sawLineFeed = false;
     unsigned limit = capacity > 0 ? capacity - 1 : 0;
@@ -197,7 +232,10 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
 int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length,
                              char* fallback, unsigned capacity) {
     ioStatus = 0;
-    if (stream->start == stream->end) refill(stream);
+    if (textStreamCut(stream))
+        ioStatus = status::dataFileChanged;
+    else if (stream->start == stream->end)
+        refill(stream);
     if (ioStatus != 0) {
         // The refill failed: the status and the end mark that readTextLine
         // gives, which would start afresh and no longer see the failure.
@@ -217,7 +255,10 @@ int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* le
 
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     ioStatus = 0;
-    if (stream->start == stream->end) refill(stream);
+    if (textStreamCut(stream))
+        ioStatus = status::dataFileChanged;
+    else if (stream->start == stream->end)
+        refill(stream);
     *data = stream->buffer + stream->start;
     *length = stream->end - stream->start;
     stream->start = stream->end;
@@ -227,7 +268,10 @@ int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
 int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length) {
     ioStatus = 0;
     stream->start -= unread < stream->start ? unread : stream->start;
-    refill(stream);
+    if (textStreamCut(stream))
+        ioStatus = status::dataFileChanged;
+    else
+        refill(stream);
     *data = stream->buffer + stream->start;
     *length = stream->end - stream->start;
     stream->start = stream->end;
@@ -239,6 +283,14 @@ int16_t seekTextStream(TextStream* stream, uint32_t offset) {
     if (stream->mode != 0) {
         // Writing streams are append-only here; positioning is not supported.
         return status::textSeekFailed;
+    }
+    if (stream->view.data) {
+        // The whole file is there; the end comes back after byte 26 cut it.
+        stream->start = offset < stream->view.size ? offset : stream->view.size;
+        stream->end = stream->view.size;
+        if (!textStreamCut(stream)) return 0;
+        ioStatus = status::dataFileChanged;
+        return ioStatus;
     }
     // Within the bytes already buffered: no call at all.
     if (offset >= stream->filePos && offset < stream->filePos + stream->end && !stream->atEnd) {
@@ -328,7 +380,10 @@ uint16_t discardTextStream(TextStream** streamRef) {
     TextStream* stream = *streamRef;
     if (!stream) return 0;
     uint16_t error = platform::closeHandle(stream->handle);
-    std::free(stream->buffer);
+    if (stream->view.data)
+        platform::unmapFile(&stream->view);
+    else
+        std::free(stream->buffer);
     delete stream;
     *streamRef = nullptr;
     return error;

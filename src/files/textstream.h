@@ -2,22 +2,26 @@
 // a directory's first line) and the log (written). Reading drops every
 // carriage return and stops at byte 26; writing turns each line feed into a
 // carriage return and line feed. Positions are byte offsets in the file.
+// A disk file read with a large buffer is mapped where the platform can: its
+// buffer is then the whole file, never copied, never refilled.
 #pragma once
 
 #include <cstdint>
 
 #include "files/bytemasks.h"
 #include "files/fileservices.h"
+#include "platform/platform.h"
 
 struct TextStream {
     int16_t handle = -1;
     uint8_t mode = 0;        // 0 read, 1 write, 2 append
     char* buffer = nullptr;  // reading: bytes filePos .. filePos + end
     uint32_t capacity = 0;
-    uint32_t start = 0;    // reading: next unread byte in buffer
-    uint32_t end = 0;      // bytes held in buffer
-    uint64_t filePos = 0;  // file offset of buffer[0] (reading)
-    bool atEnd = false;    // reading: no more data (end, byte 26 or error)
+    uint32_t start = 0;         // reading: next unread byte in buffer
+    uint32_t end = 0;           // bytes held in buffer
+    uint64_t filePos = 0;       // file offset of buffer[0] (reading)
+    bool atEnd = false;         // reading: no more data (end, byte 26 or error)
+    platform::MappedView view;  // mapped: buffer is view.data, the whole file
 };
 
 // The buffer the program's streams ask for (the data file and the log).
@@ -46,7 +50,8 @@ int16_t openTextStream(TextStream** stream, const char* name, unsigned mode, uin
 // and a zero. A longer line comes in pieces. At the end of the data buffer[0]
 // is endOfFileMark. status::deviceNotReady after a device failure; another read failure gives
 // its DOS error number with the end mark, so that no caller mistakes a
-// failing disk for the end of the data.
+// failing disk for the end of the data; a mapped file cut short gives
+// status::dataFileChanged with it.
 int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
 
 // The next line without copying when it needs no change: *line points into
@@ -135,9 +140,16 @@ inline bool textLineContinues(const TextStream* stream) {
 // buffered or read by one refill. *length 0 at the end of the file.
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length);
 
+// Whether the stream is mapped and its file was cut short under it. From
+// then on it hands out nothing more: its reads and seeks give
+// status::dataFileChanged. False for a stream that reads.
+bool textStreamCut(TextStream* stream);
+
 // The bytes buffered and not yet read, without reading more; they may be
 // read readSlack bytes past their end. skipBufferedText marks n of them read.
-inline void bufferedText(const TextStream* stream, const char** data, uint32_t* length) {
+// None once a mapped stream's file was cut short.
+inline void bufferedText(TextStream* stream, const char** data, uint32_t* length) {
+    if (stream->view.data) textStreamCut(stream);
     *data = stream->buffer + stream->start;
     *length = stream->end - stream->start;
 }
@@ -155,7 +167,8 @@ inline uint64_t textStreamPosition(const TextStream* stream) {
 }
 
 // Positions at offset from the start of the file; beyond the end is no
-// error (the next read reports the end). status::textSeekFailed when the seek is refused.
+// error (the next read reports the end). status::textSeekFailed when the seek is refused,
+// status::dataFileChanged when a mapped stream's file was cut short.
 int16_t seekTextStream(TextStream* stream, uint32_t offset);
 
 // Appends formatted text (line feeds become CR LF). Text that cannot be put

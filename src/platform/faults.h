@@ -19,6 +19,8 @@ enum class Kind {
     Device,          // the next call of any file service is a device-level failure
     Allocate,        // allocate returns null
     ReadOnlyFolder,  // folderReadOnly answers true
+    CutMapped,       // viewCutShort first cuts the mapped file to `amount` bytes
+    Map,             // mapFile refuses (the caller reads instead)
 };
 
 // Arms a fault: the `atCall`-th call (1 = the next one) of that kind fails;

@@ -114,6 +114,29 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info);
 // gives them) and its size; errFileTooLarge past 4 GiB - 1.
 uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
 uint16_t deleteFile(const char* path);
+
+// A read-only view of an open file's bytes as they lie on disk, for reading
+// them in bulk without copying. The size bytes at data are followed by at
+// least 64 readable bytes (zeros): readers may look that far past the end.
+struct MappedView {
+    const char* data = nullptr;
+    uint32_t size = 0;
+    int slot = -1;  // the layer's own record of the view
+};
+// Maps the whole file open on handle: 0 and *view set, or an error number
+// and *view empty, when the file cannot be mapped: a file of size 0, larger
+// than 4 GiB - 1, a file system that refuses, PELDRA_NO_MMAP=1 in the
+// environment (the read path for tests), no room. Callers then read.
+uint16_t mapFile(int16_t handle, MappedView* view);
+// Releases the view (*view becomes empty); nothing for an empty one.
+void unmapFile(MappedView* view);
+// Whether bytes of the view were found gone since it was made: the file was
+// cut short under it. A read of a page past the file's new end does not end
+// the process: that page and every one after it read as zeros from then on,
+// and this answers true. In test builds an armed faults::Kind::CutMapped
+// first cuts the file to `amount` bytes at its Nth call, as another program
+// would.
+bool viewCutShort(const MappedView& view);
 // Free heap as the run-time would report it.
 uint32_t freeMemory();
 // The heap: zero-filled blocks; null when exhausted.

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "files/fileservices.h"
+#include "files/read_path.h"
 #include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/program.h"
+#include "frame/status.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
 
@@ -307,6 +309,7 @@ TEST_F(TextStreams, SeeksToByteOffsets) {
 }
 
 TEST_F(TextStreams, ReadFailuresAreReportedByBothReaders) {
+    ReadPathOnly readPath;  // read failures: the data file is read
     installCriticalErrorHandler();
     dir.write("data.txt", "one\r\n");
     struct Case {
@@ -460,3 +463,39 @@ TEST_F(TextStreams, TextTheDiskRefusesStaysBuffered) {
 }
 
 }  // namespace
+
+// A data file cut short under a mapped stream: what was read before stays,
+// and from the cut on every read and seek reports the change, never a line
+// of the zeros that stand in for the bytes gone.
+TEST_F(TextStreams, AMappedFileCutShortReportsTheChange) {
+    MappedPathOnly mapped;
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content += "line " + std::to_string(i) + "\r\n";
+    dir.write("data.txt", content);
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("data.txt").c_str(), textRead, 8000), 0);
+    ASSERT_NE(stream->view.data, nullptr) << "not mapped";
+    char buffer[256];
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "line 0");
+    faults::arm(faults::Kind::CutMapped, 1, 0, false, 4096);
+    const char* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(readTextBlock(stream, &data, &length), 0) << "cut, nothing past it read yet";
+    ASSERT_EQ(length, content.size() - 8);
+    EXPECT_EQ(data[100000], 0) << "a page past the cut";
+    EXPECT_EQ(readTextBlockOn(stream, 64, &data, &length), status::dataFileChanged);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(seekTextStream(stream, 0), status::dataFileChanged);
+    EXPECT_EQ(readTextLine(stream, buffer, sizeof buffer), status::dataFileChanged);
+    EXPECT_EQ(buffer[0], endOfFileMark);
+    const char* line = nullptr;
+    unsigned size = 0;
+    EXPECT_EQ(readTextLineView(stream, &line, &size, buffer, sizeof buffer),
+              status::dataFileChanged);
+    EXPECT_EQ(size, 0u);
+    bufferedText(stream, &data, &length);
+    EXPECT_EQ(length, 0u);
+    EXPECT_TRUE(textStreamCut(stream));
+    EXPECT_EQ(closeTextStream(&stream), 0);
+}

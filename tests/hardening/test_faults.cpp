@@ -18,9 +18,12 @@
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/read_path.h"
 #include "files/textstream.h"
 #include "frame/locations.h"
 #include "frame/program.h"
+#include "frame/script_run.h"
+#include "frame/scripts.h"
 #include "frame/status.h"
 #include "hardening/harness.h"
 #include "listview/listview.h"
@@ -232,6 +235,7 @@ TEST_F(HardeningFaults, NoShortWriteOfTheIndexLeavesAValidFile) {
 // inside a line (63-byte lines). The heap running out is reported too. The
 // next start must not take what is left for the index.
 TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
+    ReadPathOnly readPath;  // read failures: the data file is read
     struct Case {
         const char* name;
         size_t lineWidth;
@@ -264,6 +268,82 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         EXPECT_TRUE(asks || complete)
             << "after a failed build the next start shows, without a word: " << screenRow(1);
     }
+}
+
+// The data file cut short by another program while it is mapped and read:
+// under the build, under a Find on the screen and under the script modes.
+// The pages past the cut read as zeros instead of ending the process, and
+// the change is reported as such. The cut comes at the Nth look the stream
+// takes at its mapping (every block handed out).
+TEST_F(HardeningFaults, DataFileCutShortWhileMapped) {
+    MappedPathOnly mapped;
+    const std::string changed = "Data file has changed: restart to rebuild the index";
+    // 2000 directories of 10 lines: about 1.3 MB.
+    const std::string catalogue = uniformCatalogue(2000, 10, 64);
+    struct BuildCase {
+        const char* name;
+        int atCall;
+        uint32_t cutTo;
+    } const builds[] = {
+        {"BeforeTheFirstLine", 1, 4096},
+        {"HalfWay", 25, 600000},
+        {"ToNothing", 10, 0},
+    };
+    for (const BuildCase& c : builds) {
+        SCOPED_TRACE(c.name);
+        write(data_, catalogue);
+        fs::remove(index_);
+        Outcome out =
+            run({}, [&] { faults::arm(faults::Kind::CutMapped, c.atCall, 0, false, c.cutTo); });
+        EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
+        EXPECT_EQ(fs::file_size(data_), c.cutTo);
+        EXPECT_EQ(out.how, Ended::Exit);
+        EXPECT_EQ(out.code, exitFailure);
+        expectErrorLines("Error reading data file " + upper(data_), changed);
+        EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
+    }
+
+    // Find, with the index in place: the search stops with the message and
+    // the directory list stays.
+    for (int atCall : {1, 3, 40}) {
+        SCOPED_TRACE(atCall);
+        write(data_, catalogue);
+        fs::remove(index_);
+        buildIndex();
+        Outcome out = run(KeySeq{keys::F5} + typed("qzxwv") + KeySeq{keys::Enter},
+                          [&] { faults::arm(faults::Kind::CutMapped, atCall, 0, false, 8192); });
+        EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
+        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(messageLine().find(changed), 0u) << messageLine();
+        EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
+    }
+
+    // The script modes: the text on standard error and the status of an
+    // error (--find 2, --list 1), no output after it, no index left.
+    write(data_, catalogue);
+    fs::remove(index_);
+    buildIndex();
+    release();
+    faults::arm(faults::Kind::CutMapped, 3, 0, false, 8192);
+    ScriptRun find = runScriptAsMain({"--find", "qzxwv"}, {data, index});
+    screenless = false;
+    EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
+    EXPECT_EQ(find.status, 2);
+    EXPECT_NE(find.err.find(changed), std::string::npos) << find.err;
+    EXPECT_EQ(find.out, "");
+
+    write(data_, catalogue);
+    fs::remove(index_);
+    release();
+    faults::clear();
+    faults::arm(faults::Kind::CutMapped, 25, 0, false, 600000);
+    ScriptRun list = runScriptAsMain({"--list"}, {data, index});
+    screenless = false;
+    EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.err.find(changed), std::string::npos) << list.err;
+    EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
+    resetScriptOptions();
 }
 
 // SIGTERM while the index is being built: the incomplete index file goes.
@@ -438,6 +518,7 @@ TEST_F(HardeningFaults, TerminationWritesTheOpenLog) {
 // ENTER whose load fails on the device: the directory list stays with its
 // highlight, and the message comes.
 TEST_F(HardeningFaults, DeviceFailureOnEnterKeepsTheDirectoryList) {
+    ReadPathOnly readPath;  // read failures: the data file is read
     write(data_, smallCatalogue());
     buildIndex();
     const int calls = callsMade(faults::Kind::Device, {keys::Down});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/read_path.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
 
@@ -583,4 +584,80 @@ TEST_F(FilesPosix, ReadOnlyFoldersAndTheFoldersMadeForTheCache) {
         << "an existing folder is left as it is";
     EXPECT_EQ(makeFolders("ro/cat.txt/peldra"), dos::accessDenied) << "a file in the way";
     EXPECT_EQ(criticalCalls, 0);
+}
+
+// A view holds the file's bytes and at least 64 zeros after them, whatever
+// the size against the page; what cannot be mapped is refused, for the
+// caller to read instead.
+TEST_F(FilesPosix, MapFileGivesTheBytesAndZerosAfterThem) {
+    MappedPathOnly mapped;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t size : {size_t{1}, size_t{100}, page - 1, page, 3 * page, 3 * page + 7}) {
+        SCOPED_TRACE(size);
+        std::string content(size, 'a');
+        for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+        file("m.txt", content);
+        int16_t handle = -1;
+        ASSERT_EQ(openHandle("m.txt", 0, &handle), 0);
+        MappedView view;
+        ASSERT_EQ(mapFile(handle, &view), 0);
+        ASSERT_EQ(view.size, size);
+        EXPECT_EQ(std::string(view.data, size), content);
+        EXPECT_EQ(std::string(view.data + size, 64), std::string(64, '\0'));
+        EXPECT_FALSE(viewCutShort(view));
+        unmapFile(&view);
+        EXPECT_EQ(view.data, nullptr);
+        EXPECT_EQ(closeHandle(handle), 0);
+    }
+
+    file("empty.txt");
+    int16_t handle = -1;
+    ASSERT_EQ(openHandle("empty.txt", 0, &handle), 0);
+    MappedView view;
+    EXPECT_NE(mapFile(handle, &view), 0) << "a file of size 0";
+    EXPECT_EQ(view.data, nullptr);
+    EXPECT_EQ(closeHandle(handle), 0);
+
+    ASSERT_EQ(openHandle("m.txt", 0, &handle), 0);
+    {
+        ReadPathOnly read;
+        EXPECT_NE(mapFile(handle, &view), 0) << "PELDRA_NO_MMAP=1";
+    }
+    faults::arm(faults::Kind::Map, 1);
+    EXPECT_NE(mapFile(handle, &view), 0) << "a file system that refuses";
+    EXPECT_EQ(view.data, nullptr);
+    EXPECT_EQ(closeHandle(handle), 0);
+}
+
+// Cut short under its view: the pages past the new end read as zeros, with
+// no signal that ends the process, and the view says so; the bytes before
+// the cut stay.
+TEST_F(FilesPosix, AFileCutShortUnderItsViewReadsAsZeros) {
+    MappedPathOnly mapped;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (bool injected : {false, true}) {
+        SCOPED_TRACE(injected);
+        file("c.txt", std::string(4 * page + 10, 'x'));
+        int16_t handle = -1;
+        ASSERT_EQ(openHandle("c.txt", 0, &handle), 0);
+        MappedView view;
+        ASSERT_EQ(mapFile(handle, &view), 0);
+        EXPECT_EQ(view.data[3 * page], 'x');  // read once: the page is in
+        if (injected) {
+            faults::arm(faults::Kind::CutMapped, 1, 0, false, 100);
+            EXPECT_FALSE(viewCutShort(view)) << "cut, but no page past it read yet";
+            EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
+        } else {
+            fs::resize_file("c.txt", 100);
+        }
+        EXPECT_EQ(fs::file_size("c.txt"), 100u);
+        volatile const char* bytes = view.data;
+        EXPECT_EQ(bytes[3 * page], 0);
+        EXPECT_EQ(bytes[4 * page + 9], 0);
+        EXPECT_EQ(bytes[2 * page], 0) << "a page before the one first read";
+        EXPECT_EQ(bytes[50], 'x');
+        EXPECT_TRUE(viewCutShort(view));
+        unmapFile(&view);
+        EXPECT_EQ(closeHandle(handle), 0);
+    }
 }

@@ -14,6 +14,7 @@
 #include "catalogue/index.h"
 #include "catalogue/nodes.h"
 #include "catalogue/selection.h"
+#include "files/read_path.h"
 #include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/status.h"
@@ -776,6 +777,7 @@ TEST_F(FindCommand, QuotesInsideTheMatchOfALaterDirectory) {
 }
 
 TEST_F(FindCommand, AReadErrorStopsTheSearchAndChangesNothing) {
+    ReadPathOnly readPath;           // read failures: the data file is read
     ASSERT_EQ(run(), waitedForKey);  // nothing of the data file is buffered yet
     faults::arm(faults::Kind::Read, 1, 5, true);
     keys({keys::Down, keys::F5});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/charset.h"
+#include "files/read_path.h"
 #include "platform/common/video_state.h"
 #include "ui/scenario.h"
 #include "ui/screens.h"
@@ -466,6 +467,7 @@ TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
 }
 
 TEST_F(ListScreens, AFailedLoadChangesNothing) {
+    ReadPathOnly readPath;  // read failures: the data file is read
     // Opening: nothing of the data file is buffered yet, so the load reads.
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::Read, 1, 5);

@@ -9,7 +9,7 @@ namespace platform::faults {
 
 namespace {
 
-constexpr int kindCount = static_cast<int>(Kind::ReadOnlyFolder) + 1;
+constexpr int kindCount = static_cast<int>(Kind::Map) + 1;
 
 struct Fault {
     bool armed = false;

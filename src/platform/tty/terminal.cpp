@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/common/key_decoder.h"
+#include "platform/common/mapping.h"
 #include "platform/common/terminal_map.h"
 #include "platform/common/video_state.h"
 #include "platform/platform.h"
@@ -283,6 +284,14 @@ void restoreTerminalNow() {
 }
 
 void onFatalSignal(int signal, siginfo_t* info, void*) {
+    // A mapped data file cut short under a read: zeros in its place, the
+    // read retried (the view's owner then reports the change).
+    if (signal == SIGBUS && info && info->si_code > 0) {
+        int saved = errno;
+        bool rescued = rescueMappedFault(info->si_addr);
+        errno = saved;
+        if (rescued) return;
+    }
     restoreTerminalNow();
     // The default action follows: a fault happens again on return, any other
     // signal is raised again.

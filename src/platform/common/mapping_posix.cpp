@@ -1,0 +1,182 @@
+// Read-only views of open files (mmap). A file cut short under its view
+// makes the pages past its new end unreadable: a read there raises SIGBUS.
+// The handler here puts zero-filled pages in their place, from that page to
+// the view's end, and marks the view cut; the read goes on over the zeros
+// and the owner learns of the cut from viewCutShort at its next look.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/common/mapping.h"
+#include "platform/faults.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+struct ViewSlot {
+    std::atomic<uintptr_t> base{0};  // 0: free
+    std::atomic<size_t> length{0};   // the file's pages and one more
+    std::atomic<int> cut{0};
+    int fd = -1;
+};
+
+constexpr int slotCount = 8;
+ViewSlot slots[slotCount];
+std::atomic<size_t> pageBytes{0};
+struct sigaction previousBusAction;
+
+size_t pageSize() {
+    size_t page = pageBytes.load(std::memory_order_relaxed);
+    if (page == 0) {
+        long got = sysconf(_SC_PAGESIZE);
+        page = got > 0 ? static_cast<size_t>(got) : 4096;
+        pageBytes.store(page, std::memory_order_relaxed);
+    }
+    return page;
+}
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    int saved = errno;
+    bool rescued = info && info->si_code > 0 && rescueMappedFault(info->si_addr);
+    errno = saved;
+    if (rescued) return;
+    // Not ours: what was there before, or the default action (the fault
+    // happens again on return; a sent signal is raised again).
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        if (previousBusAction.sa_sigaction) previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(signal, &deflt, nullptr);
+    if (!info || info->si_code <= 0) raise(signal);
+}
+
+// Ours on SIGBUS, whatever was installed before (kept for the faults that
+// are not in a view).
+void installBusHandler() {
+    struct sigaction current {};
+    sigaction(SIGBUS, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError) return;
+    previousBusAction = current;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+bool mappingRefused() {
+    const char* off = environment("PELDRA_NO_MMAP");
+    return off && *off && std::strcmp(off, "0") != 0;
+}
+
+#ifdef PELDRA_FAULT_INJECTION
+// Cuts the file open on fd to size bytes, as another program would.
+void cutFile(int fd, uint32_t size) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int writer = open(path, O_WRONLY | O_CLOEXEC);
+    if (writer < 0) return;
+    if (ftruncate(writer, size) != 0) {
+        // Nothing to do: the test that armed the fault sees no cut.
+    }
+    close(writer);
+}
+#endif
+
+}  // namespace
+
+bool rescueMappedFault(const void* address) {
+    auto at = reinterpret_cast<uintptr_t>(address);
+    size_t page = pageBytes.load(std::memory_order_relaxed);
+    if (page == 0) return false;
+    for (ViewSlot& slot : slots) {
+        uintptr_t base = slot.base.load(std::memory_order_acquire);
+        size_t length = slot.length.load(std::memory_order_relaxed);
+        if (base == 0 || at < base || at >= base + length) continue;
+        uintptr_t from = at & ~(static_cast<uintptr_t>(page) - 1);
+        void* zeros = mmap(reinterpret_cast<void*>(from), base + length - from, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros == MAP_FAILED) return false;
+        slot.cut.store(1, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
+uint16_t mapFile(int16_t handle, MappedView* view) {
+    *view = MappedView();
+#ifdef PELDRA_FAULT_INJECTION
+    if (faults::strike(faults::Kind::Map, nullptr, nullptr)) return dos::accessDenied;
+#endif
+    if (mappingRefused()) return dos::accessDenied;
+    struct stat info {};
+    if (handle < 0 || fstat(handle, &info) != 0) return dos::invalidHandle;
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0) return dos::accessDenied;
+    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return errFileTooLarge;
+    int free = -1;
+    for (int i = 0; i < slotCount && free < 0; ++i)
+        if (slots[i].base.load(std::memory_order_relaxed) == 0) free = i;
+    if (free < 0) return dos::tooManyOpenFiles;
+    size_t page = pageSize();
+    size_t size = static_cast<size_t>(info.st_size);
+    // The file's pages and one page of zeros after them: a reader may look
+    // past the last byte even when the file fills its last page.
+    size_t length = (size + page - 1) / page * page + page;
+    void* area = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return dos::insufficientMemory;
+    if (mmap(area, size, PROT_READ, MAP_SHARED | MAP_FIXED, handle, 0) == MAP_FAILED) {
+        munmap(area, length);
+        return dos::accessDenied;
+    }
+    installBusHandler();
+    ViewSlot& slot = slots[free];
+    slot.fd = handle;
+    slot.cut.store(0, std::memory_order_relaxed);
+    slot.length.store(length, std::memory_order_relaxed);
+    slot.base.store(reinterpret_cast<uintptr_t>(area), std::memory_order_release);
+    view->data = static_cast<const char*>(area);
+    view->size = static_cast<uint32_t>(size);
+    view->slot = free;
+    return 0;
+}
+
+void unmapFile(MappedView* view) {
+    if (view->slot >= 0 && view->slot < slotCount) {
+        ViewSlot& slot = slots[view->slot];
+        uintptr_t base = slot.base.load(std::memory_order_relaxed);
+        size_t length = slot.length.load(std::memory_order_relaxed);
+        slot.base.store(0, std::memory_order_release);
+        if (base != 0) munmap(reinterpret_cast<void*>(base), length);
+        slot.fd = -1;
+    }
+    *view = MappedView();
+}
+
+bool viewCutShort(const MappedView& view) {
+    if (view.slot < 0 || view.slot >= slotCount) return false;
+    ViewSlot& slot = slots[view.slot];
+#ifdef PELDRA_FAULT_INJECTION
+    uint32_t amount = 0;
+    if (faults::strike(faults::Kind::CutMapped, nullptr, &amount)) cutFile(slot.fd, amount);
+#endif
+    return slot.cut.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace platform
