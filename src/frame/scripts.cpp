@@ -225,7 +225,7 @@ bool sameName(const char* name, const char* given) {
 int directoryFiles(std::FILE* out, const char* name) {
     bool found = false;
     bool written = false;
-    for (DirNode* d = directoryHead; d && !outputFailed(out); d = d->masterNext) {
+    for (DirNode* d = directoryHead; d && !outputFailed(out); d = masterNextDir(d)) {
         if (!sameName(d->record.name, name)) continue;
         found = true;
         FileNode* chain = loadFileList(d);

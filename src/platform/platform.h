@@ -119,6 +119,10 @@ uint32_t freeMemory();
 // The heap: zero-filled blocks; null when exhausted.
 void* allocate(size_t size);
 void release(void* block);
+// The block (or null: a new one) resized to size bytes, its contents kept up
+// to the smaller size, the rest not filled; null and block unchanged when
+// exhausted.
+void* reallocate(void* block, size_t size);
 
 // ---------------------------------------------------------------------------
 // Video BIOS (INT 10h) over video memory. Registers as the BIOS sees them.

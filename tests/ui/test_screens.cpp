@@ -231,7 +231,7 @@ TEST(FindDirectory, CaseInTheCataloguesCharacterSet) {
         ASSERT_EQ(newDirNode(&chain), 0);
         std::strcpy(chain->record.name, name);
     }
-    DirNode* start = asDir(firstNode(asNode(chain)));
+    DirNode* start = firstDir(chain);
     struct Case {
         const char* name;
         Charset charset;
