@@ -364,12 +364,35 @@ void readIndexFile() {
         statusCode = status::indexMismatch;
         return;
     }
-    // The records go straight into the table, which is made as large as the
-    // file's size says at once; a file that has grown since is read on.
+    // The records are read in place: the file mapped, each record's texts
+    // ended in it (a page written to stays in memory, the file is not
+    // changed). Where it cannot be mapped they go straight into the table,
+    // made as large as the file's size says at once, and a file that has
+    // grown since is read on.
     uint16_t time = 0, date = 0;
     uint32_t size = 0;
-    if (fileStamp(indexHandle, &time, &date, &size) == 0 && size > sizeof storedHeader) {
-        int16_t result = reserveDirectories((size - sizeof storedHeader) / sizeof(IndexRecord));
+    bool sized = fileStamp(indexHandle, &time, &date, &size) == 0;
+    uint32_t whole = sized && size > sizeof storedHeader
+                         ? (size - sizeof storedHeader) / sizeof(IndexRecord)
+                         : 0;
+    uint32_t mappedSize = sizeof storedHeader + whole * sizeof(IndexRecord);
+    if (void* mapping = whole > 0 ? platform::mapHandle(indexHandle, mappedSize) : nullptr) {
+        DirNode* first =
+            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof storedHeader);
+        for (uint32_t i = 0; i < whole; ++i) {
+            IndexRecord& r = first[i].record;
+            if (r.name[sizeof r.name - 1] != 0) r.name[sizeof r.name - 1] = 0;
+            if (r.newest[sizeof r.newest - 1] != 0) r.newest[sizeof r.newest - 1] = 0;
+        }
+        adoptMappedDirectories(mapping, mappedSize, first, whole);
+        directoryHead = first;
+        statusCode = 0;
+        return;
+    }
+    if (sized && size > sizeof storedHeader) {
+        // One block more: the read that finds the end has room too.
+        int16_t result = reserveDirectories((size - sizeof storedHeader) / sizeof(IndexRecord) +
+                                            recordsPerBlock);
         if (result != 0) fatalFileError(result, IndexRead);
     }
     DirectoryTable& t = directoryTable;

@@ -176,8 +176,20 @@ namespace {
 constexpr uint32_t firstCapacity = 1024;
 
 int16_t growTable(uint32_t capacity) {
-    if (capacity <= directoryTable.capacity) return 0;
-    void* block = platform::reallocate(directoryTable.entries, size_t{capacity} * sizeof(DirNode));
+    DirectoryTable& t = directoryTable;
+    if (capacity <= t.capacity) return 0;
+    void* block = nullptr;
+    if (t.mapping) {
+        // Records read in place move to the heap to grow.
+        if (allocateMemory(&block, size_t{capacity} * sizeof(DirNode)) != 0)
+            return status::insufficientMemory;
+        std::memcpy(block, t.entries, size_t{t.count} * sizeof(DirNode));
+        platform::unmapBlock(t.mapping, t.mappedSize);
+        t.mapping = nullptr;
+        t.mappedSize = 0;
+    } else {
+        block = platform::reallocate(t.entries, size_t{capacity} * sizeof(DirNode));
+    }
     if (!block) return status::insufficientMemory;
     directoryTable.entries = static_cast<DirNode*>(block);
     directoryTable.capacity = capacity;
@@ -215,10 +227,22 @@ int16_t reserveDirectories(uint32_t count) {
     return growTable(directoryTable.count + count);
 }
 
+void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, uint32_t count) {
+    DirectoryTable& t = directoryTable;
+    t.mapping = mapping;
+    t.mappedSize = mappedSize;
+    t.entries = first;
+    t.count = t.capacity = count;
+    t.wholeView = true;
+}
+
 void freeDirectoryChain(DirNode** chain) {
     *chain = nullptr;
     releaseLinks();
-    releaseMemory(directoryTable.entries);
+    if (directoryTable.mapping)
+        platform::unmapBlock(directoryTable.mapping, directoryTable.mappedSize);
+    else
+        releaseMemory(directoryTable.entries);
     directoryTable = DirectoryTable();
 }
 

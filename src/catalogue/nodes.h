@@ -127,6 +127,8 @@ struct DirectoryTable {
     bool wholeView = true;
     uint32_t* viewPrev = nullptr;  // count entries each, once allocated
     uint32_t* viewNext = nullptr;
+    void* mapping = nullptr;  // the index file mapped, when the entries lie in it
+    uint32_t mappedSize = 0;
 };
 extern DirectoryTable directoryTable;
 
@@ -137,6 +139,9 @@ extern DirectoryTable directoryTable;
 int16_t newDirNode(DirNode** anchor);
 // Room for count entries more in one block (a table read whole).
 int16_t reserveDirectories(uint32_t count);
+// The records of an index file that platform::mapHandle mapped (mappedSize
+// bytes) as the table, count of them from first; the table must be empty.
+void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, uint32_t count);
 // Releases the table and its view links; *chain becomes null.
 void freeDirectoryChain(DirNode** chain);
 // The view of every directory, in table order.

@@ -113,6 +113,12 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info);
 // The open file's modification time and date (DOS packed, as a find record
 // gives them) and its size; errFileTooLarge past 4 GiB - 1.
 uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
+// The open file's first size bytes mapped into memory, private to the
+// process: what is written there stays in memory, the file is not changed.
+// Null when the file cannot be mapped (the caller reads it instead).
+void* mapHandle(int16_t handle, uint32_t size);
+// Ends a mapping that mapHandle made.
+void unmapBlock(void* block, uint32_t size);
 uint16_t deleteFile(const char* path);
 // Free heap as the run-time would report it.
 uint32_t freeMemory();

@@ -59,13 +59,16 @@ void adviseHeap(const void* block) {
 }
 
 // A block of several huge pages (the directory table) lies outside the heap
-// proper, in a mapping of its own: it is offered for huge pages as well.
+// proper, in a mapping of its own: it is offered for huge pages as well,
+// the whole mapping from its first page, so that it stays one mapping that
+// the kernel can move or grow when the block is resized.
 void adviseBlock(void* block, size_t size) {
     if (size < 2 * hugePage) return;
+    constexpr uintptr_t page = 4096;
     uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    uintptr_t from = (start + hugePage - 1) & ~(hugePage - 1);
-    uintptr_t to = (start + size) & ~(hugePage - 1);
-    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    uintptr_t from = start & ~(page - 1);
+    uintptr_t to = (start + size + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 }  // namespace
