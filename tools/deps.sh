@@ -25,6 +25,7 @@ if is bench; then
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   command -v python3 >/dev/null || need+=(python3)
   command -v taskset >/dev/null || need+=(util-linux)
+  [ -x /usr/bin/time ] || need+=(time)
 fi
 if is fuzz; then
   command -v clang++ >/dev/null || need+=(clang)
