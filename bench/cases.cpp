@@ -125,7 +125,7 @@ void startupWithIndex(benchmark::State& state) {
 void openDirectoryList(benchmark::State& state) {
     if (!openCatalogue(state)) return;
     DirNode* chosen = nullptr;
-    for (DirNode* d = firstDirectory(); d; d = d->masterNext)
+    for (DirNode* d = firstDirectory(); d; d = masterNextDir(d))
         if (!chosen || std::abs(d->record.count - 1000) < std::abs(chosen->record.count - 1000))
             chosen = d;
     // Each open starts with the stream's buffer somewhere else in the file,

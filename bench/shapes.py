@@ -14,10 +14,16 @@ Each figure is the median of several runs, printed as a ratio to the tool
 measured in the same run. Then one-line catalogues: 40 MB without a line
 feed against 40 MB of ordinary lines.
 
+Then the catalogue of 2,000,000 directories (the tiny shape at 4,000,000
+lines): memory per directory (peak RSS of --find less that of a
+one-directory catalogue, divided by the directories), start-up with a valid
+index, the build and Find, each against wc -l or grep.
+
 Environment: PELDRA_BENCH_LINES (8000000), PELDRA_BENCH_SHAPES (all, or a
 comma list), PELDRA_BENCH_RUNS (5), PELDRA_BENCH_CPU (the last core),
 PELDRA_BENCH_ONELINE (1; 0 skips the one-line rows), PELDRA_BENCH_READPATH
-(1: --list and --find also with PELDRA_NO_MMAP=1, the data file read; 0 not).
+(1: --list and --find also with PELDRA_NO_MMAP=1, the data file read; 0 not),
+PELDRA_BENCH_MANY (1; 0 skips the 2,000,000 directories).
 """
 import os
 import random
@@ -42,6 +48,10 @@ READ_PATH = os.environ.get("PELDRA_BENCH_READPATH", "1") != "0"
 BUILD_BAR = 2.5
 FIND_BAR = 0.7
 ONELINE_BAR = 2.0
+MANY_LINES = 4000000
+MANY_STARTUP_BAR = 0.5
+MANY_BUILD_BAR = 4.0
+MANY_BYTES_BAR = 64
 
 lines = int(os.environ.get("PELDRA_BENCH_LINES", "8000000"))
 runs = int(os.environ.get("PELDRA_BENCH_RUNS", "5"))
@@ -241,6 +251,63 @@ def oneline_rows():
     return b / a <= ONELINE_BAR
 
 
+def start_seconds(directory):
+    """Start to the first screen with the index in place."""
+    if not os.path.exists(os.path.join(directory, "CAT.X")):
+        program("start", directory)
+    return median([program("start", directory) for _ in range(runs)])
+
+
+def peak_rss_kb(directory, *args):
+    """The peak resident set of one run of the program. GNU time forks it
+    from a small process: a child of this one would start from Python's
+    own peak."""
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + pin + [PROGRAM] + list(args),
+                         cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE).stderr
+    return int(out.split()[-1])
+
+
+def many_rows():
+    directory = os.path.join(BUILD, "shapes", "tiny4m")
+    path = catalogue("tiny", MANY_LINES, directory)
+    one = os.path.join(BUILD, "shapes", "onedir")
+    os.makedirs(one, exist_ok=True)
+    with open(os.path.join(one, "CAT.TXT"), "w") as f:
+        f.write("ONE,,A.ZIP,,1,B,920101,one file\r\n")
+    warm(path)
+    wc = wc_seconds(path)
+    build = build_seconds(directory)
+    start = start_seconds(directory)
+    with open(os.path.join(directory, "CAT.X"), "rb") as f:
+        directories = (os.fstat(f.fileno()).st_size - 16) // 38
+    peak = min(peak_rss_kb(directory, "--find", "zqxjkv", "CAT.TXT") for _ in range(3))
+    subprocess.run(pin + [PROGRAM, "--list", "CAT.TXT"], cwd=one, stdout=subprocess.DEVNULL)
+    base = min(peak_rss_kb(one, "--find", "zqxjkv", "CAT.TXT") for _ in range(3))
+    per = (peak - base) * 1024.0 / directories
+    print("2,000,000 directories: tiny at %d lines, %.1f MB, %d directories"
+          % (MANY_LINES, os.path.getsize(path) / 1e6, directories))
+    print("  memory per directory          %8.1f bytes (--find peak %d KB, one directory %d KB)"
+          "  (<= %d: %s)" % (per, peak, base, MANY_BYTES_BAR, verdict(per, MANY_BYTES_BAR)))
+    print("  start-up, valid index         %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
+          % (start * 1e3, wc * 1e3, start / wc, MANY_STARTUP_BAR,
+             verdict(start / wc, MANY_STARTUP_BAR)))
+    print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
+          % (build * 1e3, wc * 1e3, build / wc, MANY_BUILD_BAR, verdict(build / wc, MANY_BUILD_BAR)))
+    met = per <= MANY_BYTES_BAR and start / wc <= MANY_STARTUP_BAR and build / wc <= MANY_BUILD_BAR
+    for text in ("qzxwvqj", "xyzzy"):
+        grep, count = grep_run(path, text)
+        if count:
+            continue
+        grep = median([grep_run(path, text)[0] for _ in range(runs)])
+        find = find_seconds(directory, text)
+        print("  find %-14s            %8.1f ms  grep  %7.1f ms  %5.2f x grep   (<= %.1f: %s)"
+              % (text, find * 1e3, grep * 1e3, find / grep, FIND_BAR,
+                 verdict(find / grep, FIND_BAR)))
+        met = met and find / grep <= FIND_BAR
+    sys.stdout.flush()
+    return met
+
+
 def main():
     print("Shapes: %d lines, median of %d runs, pinned to CPU %s, %s" %
           (lines, runs, cpu, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
@@ -252,6 +319,8 @@ def main():
         met = shape_rows(shape) and met
     if os.environ.get("PELDRA_BENCH_ONELINE", "1") != "0":
         met = oneline_rows() and met
+    if os.environ.get("PELDRA_BENCH_MANY", "1") != "0":
+        met = many_rows() and met
     print("every bar: %s" % ("met" if met else "MISSED"))
 
 

@@ -63,16 +63,11 @@ bool loadIndex(std::string* error) {
 }
 
 DirNode* firstDirectory() {
-    DirNode* d = directoryHead;
-    if (!d) return nullptr;
-    while (d->masterPrev) d = d->masterPrev;
-    return d;
+    return directoryHead;
 }
 
 long directoryTotal() {
-    long n = 0;
-    for (DirNode* d = firstDirectory(); d; d = d->masterNext) ++n;
-    return n;
+    return directoryTable.count;
 }
 
 void releaseCatalogue() {

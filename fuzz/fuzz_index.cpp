@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeBytes(indexPath, bytes.data(), bytes.size());
     try {
         loadDirectoryIndex();
-        for (DirNode* d = directoryHead; d; d = d->masterNext) {
+        for (DirNode* d = directoryHead; d; d = masterNextDir(d)) {
             FileNode* chain = loadFileList(d);
             freeFileChain(&chain);
         }

@@ -34,6 +34,7 @@ if is bench; then
       echo "ripgrep not found: the shapes run without its columns (sudo apt-get install ripgrep)" >&2
     fi
   fi
+  [ -x /usr/bin/time ] || need+=(time)
 fi
 if is fuzz; then
   command -v clang++ >/dev/null || need+=(clang)

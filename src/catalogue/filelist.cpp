@@ -98,18 +98,14 @@ namespace {
 
 // An index record may say less than its lines: once they are read, the
 // directory's newest date is at least each of theirs, so that a date
-// selection keeps the directory whose files it keeps.
+// selection keeps the directory whose files it keeps. Its display line is
+// made from the record whenever it is painted.
 void raiseNewestDate(DirNode* directory, const FileNode* chain) {
     if (!directory) return;
     char* newest = directory->record.newest;
-    bool raised = false;
-    for (const FileNode* f = chain; f; f = f->masterNext) {
-        if (std::strcmp(f->record.date, newest) > 0) {
+    for (const FileNode* f = chain; f; f = f->masterNext)
+        if (std::strcmp(f->record.date, newest) > 0)
             std::memcpy(newest, f->record.date, sizeof f->record.date);
-            raised = true;
-        }
-    }
-    if (raised) formatDirectoryLine(directory);
 }
 
 }  // namespace
@@ -132,11 +128,11 @@ void openDirectory(const DirNode* directory, long step) {
 }
 
 void openPreviousDirectory() {
-    const Node* current = directoryView.current;
-    openDirectory(current ? asDir(current->prev) : nullptr, -1);
+    const DirNode* current = asDir(directoryView.current);
+    openDirectory(current ? prevDir(current) : nullptr, -1);
 }
 
 void openNextDirectory() {
-    const Node* current = directoryView.current;
-    openDirectory(current ? asDir(current->next) : nullptr, +1);
+    const DirNode* current = asDir(directoryView.current);
+    openDirectory(current ? nextDir(current) : nullptr, +1);
 }

@@ -1,5 +1,6 @@
 #include "catalogue/index.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,10 +38,6 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     if (!screenless) clearWindow(listWindow);
     fatalFileError(code, kind);
 }
-
-// The first node of the chain that the build or the index read made, so
-// that formatDirectoryTexts need not walk back along it.
-DirNode* chainStart = nullptr;
 
 // One of our own records: a count of at least one line and both texts
 // ended inside the record.
@@ -91,6 +88,7 @@ struct BuildPass {
     RawPrefix prefix;    // of the current directory
     uint64_t newest;     // its newest date, as buildDateOrder gives it
     int shownPercent;    // the figure on the screen
+    DirNode* last;       // the table's last directory, or null
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -115,11 +113,11 @@ void copyPadded(char* field, const char* text, size_t size) {
     std::memset(field + n, 0, size - n);
 }
 
-// A line joins the chain: the current directory's run when it has that
-// directory (sameRaw: known from its raw fields), else a new node.
+// A line joins the table: the current directory's run when it has that
+// directory (sameRaw: known from its raw fields), else a new entry.
 void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
                   uint64_t offset) {
-    DirNode* d = directoryHead;
+    DirNode* d = b.last;
     bool same = sameRaw || (d && std::strcmp(d->record.name, directory) == 0);
     uint64_t order = buildDateOrder(date.bytes);
     if (same && d->record.count < maximumRunLength) {
@@ -134,10 +132,9 @@ void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const Build
     }
     char name[25];
     std::memcpy(name, same ? d->record.name : directory, sizeof name);
-    int16_t result = newDirNode(&directoryHead);
+    int16_t result = newDirNode(&b.last);
     if (result != 0) failWithProgress(result, DataRead);
-    if (!d) chainStart = directoryHead;
-    d = directoryHead;
+    d = b.last;
     // The scratch fields hold leftovers of earlier lines behind their
     // terminators; the record gets zeros there.
     copyPadded(d->record.name, name, sizeof d->record.name);
@@ -214,8 +211,9 @@ void buildDirectoryIndex() {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
-    chainStart = nullptr;
+    freeDirectoryChain(&directoryHead);
     BuildPass b;
+    b.last = nullptr;
     b.total = dataFileInfo.size;
     b.remaining = b.total;
     b.pass = 0;
@@ -227,7 +225,7 @@ void buildDirectoryIndex() {
         countPass(b);
         if (!readLineSlowly(b)) break;
     }
-    if (!directoryHead) failWithProgress(status::dataFileEmpty, DataRead);
+    if (directoryTable.count == 0) failWithProgress(status::dataFileEmpty, DataRead);
 }
 
 namespace {
@@ -262,37 +260,31 @@ char* putCount(char* out, int count) {
 
 // The line of a directory whose name is UTF-8 past ASCII: its fields padded
 // by cells.
-void formatUtf8DirectoryLine(DirNode* d) {
-    char line[128];
+const char* formatUtf8DirectoryLine(const DirNode* d, char* line) {
     char* out = putCellField(line, d->record.name, sizeof d->record.name - 1, 24, false);
     out = putCellField(out, "  ", 2, 2, false);
     out = putCellField(out, d->record.newest, sizeof d->record.newest - 1, 5, false);
     out = putCellField(out, "   ", 3, 3, false);
     out = putCount(out, d->record.count);
     *out = 0;
-    setNodeLine(&d->link, d->textBuffer, sizeof d->textBuffer, line,
-                static_cast<size_t>(out - line));
+    return line;
 }
 
 }  // namespace
 
 // The directory line, as "%-*s  %-*s   %5d" with 24, name, 5, newest, count
-// gives it; written by hand because start-up formats one per directory. In
-// UTF-8 the fields are padded by cells (only the ASCII ones take the fast
-// way).
-void formatDirectoryLine(DirNode* d) {
-    if (catalogueCharset == Charset::Utf8) {
-        if (!isAscii(d->record.name) || !isAscii(d->record.newest)) {
-            formatUtf8DirectoryLine(d);
-            return;
-        }
-        setNodeLine(&d->link, d->textBuffer, sizeof d->textBuffer, "", 0);
-    }
-    char* out = d->textBuffer;
+// gives it; written by hand because a list row makes one each time it is
+// painted. In UTF-8 the fields are padded by cells (only the ASCII ones
+// take the fast way).
+const char* formatDirectoryLine(const DirNode* d, char* line) {
+    if (catalogueCharset == Charset::Utf8 &&
+        (!isAscii(d->record.name) || !isAscii(d->record.newest)))
+        return formatUtf8DirectoryLine(d, line);
+    char* out = line;
 #ifdef PELDRA_SSE2
     // The name, at most 24 characters and ended within its 25 bytes, padded
     // to 24 with blanks in two 16-byte pieces: the record's 32 bytes of name
-    // and date may be read, the 42-byte line buffer written.
+    // and date may be read, the line buffer written.
     {
         const char* name = d->record.name;
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
@@ -322,23 +314,41 @@ void formatDirectoryLine(DirNode* d) {
     *out++ = ' ';
     out = putCount(out, d->record.count);
     *out = 0;
+    return line;
 }
 
 void formatDirectoryTexts() {
-    DirNode* first = chainStart;
-    chainStart = nullptr;
-    if (first && !first->link.prev)
-        directoryHead = first;
-    else
-        directoryHead = asDir(firstNode(asNode(directoryHead)));
-    for (DirNode* d = directoryHead; d; d = d->masterNext) formatDirectoryLine(d);
+    directoryHead = directoryTable.count ? directoryTable.entries : nullptr;
+    viewAllDirectories();
+    // Room for a date selection's view links now, so that a selection
+    // cannot fail for want of it (the pages are touched only by one).
+    int16_t result = allocateDirectoryLinks();
+    if (result != 0) fatalFileError(result, IndexRead);
 }
+
+namespace {
+
+ListItem* directoryNext(const ListItem* item) {
+    return asItem(nextDir(asDir(item)));
+}
+
+ListItem* directoryPrev(const ListItem* item) {
+    return asItem(prevDir(asDir(item)));
+}
+
+const char* directoryText(const ListItem* item, char* buffer) {
+    return formatDirectoryLine(asDir(item), buffer);
+}
+
+}  // namespace
+
+const ListChain directoryChain = {directoryNext, directoryPrev, directoryText};
 
 // ---------------------------------------------------------------------------
 // The index file
 
 void readIndexFile() {
-    chainStart = nullptr;
+    freeDirectoryChain(&directoryHead);
     std::memset(&storedHeader, 0, sizeof storedHeader);
     uint16_t got = 0;
     int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
@@ -354,24 +364,57 @@ void readIndexFile() {
         statusCode = status::indexMismatch;
         return;
     }
-    static IndexRecord block[recordsPerBlock];
+    // The records are read in place: the file mapped, each record's texts
+    // ended in it (a page written to stays in memory, the file is not
+    // changed). Where it cannot be mapped they go straight into the table,
+    // made as large as the file's size says at once, and a file that has
+    // grown since is read on.
+    uint16_t time = 0, date = 0;
+    uint32_t size = 0;
+    bool sized = fileStamp(indexHandle, &time, &date, &size) == 0;
+    uint32_t whole = sized && size > sizeof storedHeader
+                         ? (size - sizeof storedHeader) / sizeof(IndexRecord)
+                         : 0;
+    uint32_t mappedSize = sizeof storedHeader + whole * sizeof(IndexRecord);
+    if (void* mapping = whole > 0 ? platform::mapHandle(indexHandle, mappedSize) : nullptr) {
+        DirNode* first =
+            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof storedHeader);
+        for (uint32_t i = 0; i < whole; ++i) {
+            IndexRecord& r = first[i].record;
+            if (r.name[sizeof r.name - 1] != 0) r.name[sizeof r.name - 1] = 0;
+            if (r.newest[sizeof r.newest - 1] != 0) r.newest[sizeof r.newest - 1] = 0;
+        }
+        adoptMappedDirectories(mapping, mappedSize, first, whole);
+        directoryHead = first;
+        statusCode = 0;
+        return;
+    }
+    if (sized && size > sizeof storedHeader) {
+        // One block more: the read that finds the end has room too.
+        int16_t result = reserveDirectories((size - sizeof storedHeader) / sizeof(IndexRecord) +
+                                            recordsPerBlock);
+        if (result != 0) fatalFileError(result, IndexRead);
+    }
+    DirectoryTable& t = directoryTable;
     for (;;) {
-        status = readFile(indexHandle, block, sizeof block, &got);
+        if (t.capacity - t.count < recordsPerBlock) {
+            int16_t result = reserveDirectories(recordsPerBlock);
+            if (result != 0) fatalFileError(result, IndexRead);
+        }
+        DirNode* block = t.entries + t.count;
+        status = readFile(indexHandle, block, recordsPerBlock * sizeof(IndexRecord), &got);
         if (status != 0) fatalFileError(status, IndexRead);
         unsigned records = got / sizeof(IndexRecord);
         for (unsigned i = 0; i < records; ++i) {
-            bool first = directoryHead == nullptr;
-            int16_t result = newDirNode(&directoryHead);
-            if (result != 0) fatalFileError(result, IndexRead);
-            if (first) chainStart = directoryHead;
-            std::memcpy(&directoryHead->record, &block[i], sizeof(IndexRecord));
             // The record comes from outside: its texts must end in the record.
-            directoryHead->record.name[sizeof directoryHead->record.name - 1] = 0;
-            directoryHead->record.newest[sizeof directoryHead->record.newest - 1] = 0;
+            block[i].record.name[sizeof block[i].record.name - 1] = 0;
+            block[i].record.newest[sizeof block[i].record.newest - 1] = 0;
         }
-        if (got < sizeof block) break;
+        t.count += records;
+        if (got < recordsPerBlock * sizeof(IndexRecord)) break;
     }
-    if (!directoryHead) fatalFileError(status::indexFileEmpty, IndexRead);
+    if (t.count == 0) fatalFileError(status::indexFileEmpty, IndexRead);
+    directoryHead = t.entries;
     statusCode = 0;
 }
 
@@ -389,16 +432,11 @@ void writeOrDie(const void* data, uint16_t count) {
 void writeIndexFile() {
     // The header of zeros is in place (loadDirectoryIndex wrote it at once);
     // the records follow it, the real header comes last.
-    static IndexRecord block[recordsPerBlock];
-    unsigned n = 0;
-    for (DirNode* d = directoryHead; d; d = d->masterNext) {
-        block[n++] = d->record;
-        if (n == recordsPerBlock) {
-            writeOrDie(block, static_cast<uint16_t>(n * sizeof(IndexRecord)));
-            n = 0;
-        }
+    const DirectoryTable& t = directoryTable;
+    for (uint32_t n = 0; n < t.count; n += recordsPerBlock) {
+        uint32_t records = std::min<uint32_t>(recordsPerBlock, t.count - n);
+        writeOrDie(t.entries + n, static_cast<uint16_t>(records * sizeof(IndexRecord)));
     }
-    if (n > 0) writeOrDie(block, static_cast<uint16_t>(n * sizeof(IndexRecord)));
     int16_t status = seekFile(indexHandle, 0);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
@@ -418,7 +456,7 @@ void openDataFile() {
 }
 
 void loadDirectoryIndex() {
-    directoryHead = nullptr;
+    freeDirectoryChain(&directoryHead);
     fileHead = nullptr;
     if (!screenless) statusPrintf("%s", programTitle);
     openDataFile();
@@ -458,7 +496,7 @@ void loadDirectoryIndex() {
             clearWindow(listWindow);
         }
         forgetFileError();
-        directoryHead = nullptr;
+        freeDirectoryChain(&directoryHead);
         break;
     }
     // Said once, when the index is first made in the cache.

@@ -25,27 +25,31 @@ static_assert(sizeof(IndexHeader) == 16);
 constexpr int16_t maximumRunLength = 32767;
 
 // Written here at start-up, read by the file lists and the screens.
-extern DirNode* directoryHead;   // first DirNode once loaded (last during the build)
+extern DirNode* directoryHead;   // the table's first directory once loaded, else null
 extern TextStream* dataStream;   // the data file, open for the whole run
 extern FindRecord dataFileInfo;  // the data file's time, date and size
 extern IndexHeader expectedHeader;
 extern IndexHeader storedHeader;
 extern int16_t indexHandle;
 
-// Builds the chain from the data file with progress in the list window and
-// ESC to cancel. Every failure ends the program (fatalFileError).
+// Builds the directory table from the data file with progress in the list
+// window and ESC to cancel. Every failure ends the program (fatalFileError).
 void buildDirectoryIndex();
-// Writes the directory's display line from its record.
-void formatDirectoryLine(DirNode* directory);
-// directoryHead to the first node; writes every node's display line.
+// The directory's display line made from its record in line
+// (listTextCapacity bytes); returns line.
+const char* formatDirectoryLine(const DirNode* directory, char* line);
+// directoryHead to the table's first directory, the view over all of them.
 void formatDirectoryTexts();
+// The directory table as the rows of a list view, each line made by
+// formatDirectoryLine as it is painted.
+extern const ListChain directoryChain;
 // Fills dataFileInfo and opens dataStream at the data file's start. Every
 // failure ends the program (fatalFileError).
 void openDataFile();
 // Opens the data file and reads the index file, or builds and writes it;
 // offers to rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();
-// Reads the open index file into the chain: statusCode 0,
+// Reads the open index file into the table: statusCode 0,
 // status::invalidIndexFile or indexMismatch; every other failure ends the
 // program.
 void readIndexFile();

@@ -73,8 +73,8 @@ long countNodes(Node* node) {
 
 namespace {
 
-// DirNode and FileNode alike: a node with its own text buffer that sits on a
-// master chain beside its view chain.
+// A node with its own text buffer that sits on a master chain beside its
+// view chain.
 template <class MasterNode>
 int16_t newMasterNode(MasterNode** anchor) {
     Node* node = reinterpret_cast<Node*>(*anchor);
@@ -103,19 +103,11 @@ void freeMasterChain(MasterNode** chain) {
 
 }  // namespace
 
-int16_t newDirNode(DirNode** anchor) {
-    return newMasterNode(anchor);
-}
-
 int16_t newFileNode(FileNode** anchor) {
     return newMasterNode(anchor);
 }
 
 void freeFileChain(FileNode** chain) {
-    freeMasterChain(chain);
-}
-
-void freeDirectoryChain(DirNode** chain) {
     freeMasterChain(chain);
 }
 
@@ -172,3 +164,132 @@ void freeStringChain(Node** chain) {
     while (node) removeStringNode(&node);
     *chain = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// The directory table
+
+DirectoryTable directoryTable;
+
+namespace {
+
+// The table grows to this many entries first, then by doubling.
+constexpr uint32_t firstCapacity = 1024;
+
+int16_t growTable(uint32_t capacity) {
+    DirectoryTable& t = directoryTable;
+    if (capacity <= t.capacity) return 0;
+    void* block = nullptr;
+    if (t.mapping) {
+        // Records read in place move to the heap to grow.
+        if (allocateMemory(&block, size_t{capacity} * sizeof(DirNode)) != 0)
+            return status::insufficientMemory;
+        std::memcpy(block, t.entries, size_t{t.count} * sizeof(DirNode));
+        platform::unmapBlock(t.mapping, t.mappedSize);
+        t.mapping = nullptr;
+        t.mappedSize = 0;
+    } else {
+        block = platform::reallocate(t.entries, size_t{capacity} * sizeof(DirNode));
+    }
+    if (!block) return status::insufficientMemory;
+    directoryTable.entries = static_cast<DirNode*>(block);
+    directoryTable.capacity = capacity;
+    return 0;
+}
+
+void releaseLinks() {
+    releaseMemory(directoryTable.viewPrev);
+    releaseMemory(directoryTable.viewNext);
+    directoryTable.viewPrev = directoryTable.viewNext = nullptr;
+    directoryTable.wholeView = true;
+}
+
+}  // namespace
+
+int16_t newDirNode(DirNode** anchor) {
+    DirectoryTable& t = directoryTable;
+    // The last place stands for no directory in the view links.
+    if (t.count == noDirectory - 1) return status::insufficientMemory;
+    if (t.count == t.capacity) {
+        uint32_t capacity = t.capacity < firstCapacity           ? firstCapacity
+                            : t.capacity > (noDirectory - 1) / 2 ? noDirectory - 1
+                                                                 : t.capacity * 2;
+        if (growTable(capacity) != 0) return status::insufficientMemory;
+    }
+    releaseLinks();
+    DirNode* added = t.entries + t.count++;
+    std::memset(added, 0, sizeof *added);
+    *anchor = added;
+    return 0;
+}
+
+int16_t reserveDirectories(uint32_t count) {
+    if (count >= noDirectory - directoryTable.count) return status::insufficientMemory;
+    return growTable(directoryTable.count + count);
+}
+
+void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, uint32_t count) {
+    DirectoryTable& t = directoryTable;
+    t.mapping = mapping;
+    t.mappedSize = mappedSize;
+    t.entries = first;
+    t.count = t.capacity = count;
+    t.wholeView = true;
+}
+
+void freeDirectoryChain(DirNode** chain) {
+    *chain = nullptr;
+    releaseLinks();
+    if (directoryTable.mapping)
+        platform::unmapBlock(directoryTable.mapping, directoryTable.mappedSize);
+    else
+        releaseMemory(directoryTable.entries);
+    directoryTable = DirectoryTable();
+}
+
+void viewAllDirectories() {
+    directoryTable.wholeView = true;
+}
+
+int16_t allocateDirectoryLinks() {
+    DirectoryTable& t = directoryTable;
+    if (t.viewPrev) return 0;
+    size_t size = (t.count ? t.count : 1) * sizeof(uint32_t);
+    void* prev = nullptr;
+    void* next = nullptr;
+    if (allocateMemory(&prev, size) != 0) return status::insufficientMemory;
+    if (allocateMemory(&next, size) != 0) {
+        releaseMemory(prev);
+        return status::insufficientMemory;
+    }
+    t.viewPrev = static_cast<uint32_t*>(prev);
+    t.viewNext = static_cast<uint32_t*>(next);
+    return 0;
+}
+
+DirNode* firstDir(DirNode* d) {
+    if (!d) return nullptr;
+    if (directoryTable.wholeView) return directoryTable.entries;
+    for (DirNode* p = prevDir(d); p; p = prevDir(p)) d = p;
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// Node chains as list rows
+
+namespace {
+
+ListItem* nodeNext(const ListItem* item) {
+    return asItem(asNode(item)->next);
+}
+
+ListItem* nodePrev(const ListItem* item) {
+    return asItem(asNode(item)->prev);
+}
+
+const char* nodeText(const ListItem* item, char*) {
+    return asNode(item)->text;
+}
+
+}  // namespace
+
+const ListChain nodeChain = {nodeNext, nodePrev, nodeText};

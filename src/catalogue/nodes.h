@@ -1,8 +1,11 @@
-// Node chains. Every node kind begins with the same header (view links and
-// the display text), so the chain primitives and the list view work on any
-// of them. Directory and file nodes also sit on a master chain in data-file
-// order whose links never change once set; a date selection relinks only the
-// view links. A chain owns its nodes.
+// Node chains and the directory table. Every node kind begins with the same
+// header (view links and the display text), so the chain primitives work on
+// any of them. File nodes also sit on a master chain in data-file order
+// whose links never change once set; a date selection relinks only the view
+// links. A chain owns its nodes. The directories are a table instead: their
+// records in data-file order (the master order) in one array, the view links
+// as indices in arrays beside it, and each display line made when it is
+// asked for. A list view walks either through a ListChain.
 #pragma once
 
 #include <cstddef>
@@ -39,13 +42,11 @@ struct CatalogueRecord {
 };
 static_assert(sizeof(CatalogueRecord) == 105);
 
+// One directory: its entry in the directory table.
 struct DirNode {
-    Node link;  // text points at textBuffer (or at a line too long for it: setNodeLine)
-    char textBuffer[42];
-    DirNode* masterPrev;
-    DirNode* masterNext;
     IndexRecord record;
 };
+static_assert(sizeof(DirNode) == 38);
 
 struct FileNode {
     Node link;  // text points at textBuffer (or at a line too long for it: setNodeLine)
@@ -59,23 +60,14 @@ struct StringNode {
     Node link;  // text points at a separately allocated copy
 };
 
-inline Node* asNode(DirNode* d) {
-    return reinterpret_cast<Node*>(d);
-}
 inline Node* asNode(FileNode* f) {
     return reinterpret_cast<Node*>(f);
 }
 inline Node* asNode(StringNode* s) {
     return reinterpret_cast<Node*>(s);
 }
-inline DirNode* asDir(Node* n) {
-    return reinterpret_cast<DirNode*>(n);
-}
 inline FileNode* asFile(Node* n) {
     return reinterpret_cast<FileNode*>(n);
-}
-inline DirNode* nextDir(const DirNode* d) {
-    return asDir(d->link.next);
 }
 inline FileNode* nextFile(const FileNode* f) {
     return asFile(f->link.next);
@@ -101,7 +93,6 @@ Node* lastNode(Node* node);
 // Nodes from firstNode(node) to the end; 0 for null.
 long countNodes(Node* node);
 // Append after *anchor (the last node, or null) on both chains.
-int16_t newDirNode(DirNode** anchor);
 int16_t newFileNode(FileNode** anchor);
 // Makes line (zero-terminated, length bytes) a master node's display
 // text: in its textBuffer of bufferSize bytes when it fits, else in a copy
@@ -111,7 +102,6 @@ void setNodeLine(Node* link, char* textBuffer, size_t bufferSize, const char* li
 // Sets *chain to null and releases every node of its master chain (and the
 // display texts that setNodeLine copied).
 void freeFileChain(FileNode** chain);
-void freeDirectoryChain(DirNode** chain);
 // Sets *chain to null and releases every StringNode of its chain, from the
 // first, with its string.
 void freeStringChain(Node** chain);
@@ -121,3 +111,108 @@ void releaseString(char* copy);
 int16_t addStringNode(Node** anchor, const char* text, Placement placement);
 // Releases *anchor's string, then removeNode.
 void removeStringNode(Node** anchor);
+
+// ---------------------------------------------------------------------------
+// The directory table
+
+// The view links of the table: a directory's neighbours in the directory
+// view by their places in the table, noDirectory past the ends. While the
+// view holds every directory (wholeView) the neighbours are the ones beside
+// it in the table, and the arrays are not looked at.
+constexpr uint32_t noDirectory = 0xFFFFFFFFu;
+struct DirectoryTable {
+    DirNode* entries = nullptr;  // data-file order
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    bool wholeView = true;
+    uint32_t* viewPrev = nullptr;  // count entries each, once allocated
+    uint32_t* viewNext = nullptr;
+    void* mapping = nullptr;  // the index file mapped, when the entries lie in it
+    uint32_t mappedSize = 0;
+};
+extern DirectoryTable directoryTable;
+
+// Appends a zero-filled entry to the table; *anchor names it. The table
+// may move: pointers to its entries taken before are stale after. The view
+// becomes the whole table.
+// status::insufficientMemory and nothing changed on failure.
+int16_t newDirNode(DirNode** anchor);
+// Room for count entries more in one block (a table read whole).
+int16_t reserveDirectories(uint32_t count);
+// The records of an index file that platform::mapHandle mapped (mappedSize
+// bytes) as the table, count of them from first; the table must be empty.
+void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, uint32_t count);
+// Releases the table and its view links; *chain becomes null.
+void freeDirectoryChain(DirNode** chain);
+// The view of every directory, in table order.
+void viewAllDirectories();
+// The view links' arrays for the table as it stands, allocated once
+// (status::insufficientMemory).
+int16_t allocateDirectoryLinks();
+
+inline uint32_t directoryNumber(const DirNode* d) {
+    return static_cast<uint32_t>(d - directoryTable.entries);
+}
+inline DirNode* directoryAt(uint32_t number) {
+    return number == noDirectory ? nullptr : directoryTable.entries + number;
+}
+// The neighbours in the directory view (null past the ends).
+inline DirNode* nextDir(const DirNode* d) {
+    uint32_t n = directoryNumber(d);
+    if (!directoryTable.wholeView) return directoryAt(directoryTable.viewNext[n]);
+    return n + 1 < directoryTable.count ? directoryTable.entries + n + 1 : nullptr;
+}
+inline DirNode* prevDir(const DirNode* d) {
+    uint32_t n = directoryNumber(d);
+    if (!directoryTable.wholeView) return directoryAt(directoryTable.viewPrev[n]);
+    return n > 0 ? directoryTable.entries + n - 1 : nullptr;
+}
+// The next directory in data-file order (null after the last).
+inline DirNode* masterNextDir(const DirNode* d) {
+    return directoryNumber(d) + 1 < directoryTable.count ? const_cast<DirNode*>(d) + 1 : nullptr;
+}
+// The first directory of the view that d is in.
+DirNode* firstDir(DirNode* d);
+
+// ---------------------------------------------------------------------------
+// What a list view walks: a row is a Node of a chain or a directory of the
+// table, handled through the chain's functions only.
+struct ListItem;
+
+// The longest display text a list row is made into.
+constexpr size_t listTextCapacity = 256;
+
+struct ListChain {
+    ListItem* (*next)(const ListItem*);
+    ListItem* (*prev)(const ListItem*);
+    // The row's display text: its own, or one made in buffer
+    // (listTextCapacity bytes).
+    const char* (*text)(const ListItem*, char* buffer);
+};
+// Over the view links and texts of Nodes.
+extern const ListChain nodeChain;
+
+inline ListItem* asItem(Node* n) {
+    return reinterpret_cast<ListItem*>(n);
+}
+inline ListItem* asItem(FileNode* f) {
+    return reinterpret_cast<ListItem*>(f);
+}
+inline ListItem* asItem(DirNode* d) {
+    return reinterpret_cast<ListItem*>(d);
+}
+inline Node* asNode(ListItem* i) {
+    return reinterpret_cast<Node*>(i);
+}
+inline const Node* asNode(const ListItem* i) {
+    return reinterpret_cast<const Node*>(i);
+}
+inline FileNode* asFile(ListItem* i) {
+    return reinterpret_cast<FileNode*>(i);
+}
+inline DirNode* asDir(ListItem* i) {
+    return reinterpret_cast<DirNode*>(i);
+}
+inline const DirNode* asDir(const ListItem* i) {
+    return reinterpret_cast<const DirNode*>(i);
+}

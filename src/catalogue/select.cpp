@@ -44,10 +44,11 @@ void selectInFileList() {
     promptSelectionDate();
     if (statusCode != 0) return;
     if (!buildOrKeepPrevious(buildFileView, status::noFilesSelected)) return;
-    Node* shown = directoryView.current;
+    ListItem* shown = directoryView.current;
     buildDirectoryView();
     long steps = 0;
-    for (Node* n = directoryView.current; n && n != shown; n = n->next) ++steps;
+    for (ListItem* n = directoryView.current; n && n != shown; n = directoryView.chain->next(n))
+        ++steps;
     moveListView(&directoryView, steps);
 }
 

@@ -19,15 +19,14 @@ bool passesSelection(const char* date) {
 
 namespace {
 
-// Relinks the view links of a master chain; Item is DirNode or FileNode.
-template <typename Item, typename DateOf>
-Item* relink(Item* first, long* count, DateOf dateOf) {
+// Relinks the view links of a file chain.
+FileNode* relink(FileNode* first, long* count) {
     *count = 0;
-    Item* kept = nullptr;  // the first node kept
-    Item* last = nullptr;
-    for (Item* node = first; node; node = node->masterNext) {
+    FileNode* kept = nullptr;  // the first node kept
+    FileNode* last = nullptr;
+    for (FileNode* node = first; node; node = node->masterNext) {
         node->link.prev = node->link.next = nullptr;
-        if (!passesSelection(dateOf(node))) continue;
+        if (!passesSelection(node->record.date)) continue;
         ++*count;
         if (last) {
             last->link.next = asNode(node);
@@ -43,21 +42,50 @@ Item* relink(Item* first, long* count, DateOf dateOf) {
 }  // namespace
 
 DirNode* selectDirectories(long* count) {
-    DirNode* first = relink(directoryHead, count, [](DirNode* d) { return d->record.newest; });
+    DirectoryTable& t = directoryTable;
+    *count = 0;
+    uint32_t kept = noDirectory;  // the first directory kept
+    uint32_t last = noDirectory;
+    // Every date passes the empty selection: the view is the whole table.
+    if (selectionDate[0] == 0) {
+        viewAllDirectories();
+        if (t.count > 0) kept = 0;
+        *count = t.count;
+    } else {
+        int16_t result = allocateDirectoryLinks();
+        if (result != 0) {
+            statusCode = result;
+            return nullptr;
+        }
+        t.wholeView = false;
+        for (uint32_t n = 0; n < t.count; ++n) {
+            t.viewPrev[n] = t.viewNext[n] = noDirectory;
+            if (!passesSelection(t.entries[n].record.newest)) continue;
+            ++*count;
+            if (last != noDirectory) {
+                t.viewNext[last] = n;
+                t.viewPrev[n] = last;
+            } else {
+                kept = n;
+            }
+            last = n;
+        }
+    }
+    DirNode* first = directoryAt(kept);
     if (!first) statusCode = status::noDirectoriesSelected;
     return first;
 }
 
 FileNode* selectFiles(FileNode* first, long* count) {
     while (first && first->masterPrev) first = first->masterPrev;
-    FileNode* kept = relink(first, count, [](FileNode* f) { return f->record.date; });
+    FileNode* kept = relink(first, count);
     if (!kept) statusCode = status::noFilesSelected;
     return kept;
 }
 
 void buildDirectoryView() {
     DirNode* first = selectDirectories(&directoryCount);
-    initListView(&directoryView, &listWindow, asNode(first), false, 42);
+    initListView(&directoryView, &listWindow, &directoryChain, asItem(first), false, 42);
     directoryView.highlightForeground = colorConfig.colors[ListHighlight][0];
     directoryView.highlightBackground = colorConfig.colors[ListHighlight][1];
 }

@@ -16,8 +16,9 @@ extern long fileCount;
 
 // True when date passes the selection.
 bool passesSelection(const char* date);
-// Relinks every DirNode's view links to those that pass; the first of them
-// (null and statusCode status::noDirectoriesSelected when none).
+// Links the directory view through those that pass; the first of them
+// (null and statusCode status::noDirectoriesSelected when none, or
+// status::insufficientMemory without room for the view links).
 DirNode* selectDirectories(long* count);
 // The same over a file chain from its first node; status::noFilesSelected
 // when none passes.

@@ -218,7 +218,7 @@ int runCheck(std::FILE* out) {
 int directoryFiles(std::FILE* out, const char* name) {
     bool found = false;
     bool written = false;
-    for (DirNode* d = directoryHead; d && !outputFailed(out); d = d->masterNext) {
+    for (DirNode* d = directoryHead; d && !outputFailed(out); d = masterNextDir(d)) {
         if (!asciiSameIgnoringCase(d->record.name, name)) continue;
         found = true;
         FileNode* chain = loadFileList(d);

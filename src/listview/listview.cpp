@@ -21,6 +21,12 @@ char upperByte(unsigned char c) {
 
 void initListView(ListView* list, const ScreenWindow* window, Node* first, bool selectOnLetter,
                   int width) {
+    initListView(list, window, &nodeChain, asItem(first), selectOnLetter, width);
+}
+
+void initListView(ListView* list, const ScreenWindow* window, const ListChain* chain,
+                  ListItem* first, bool selectOnLetter, int width) {
+    list->chain = chain;
     list->current = first;
     list->index = 0;
     list->pendingMove = 0;
@@ -33,22 +39,24 @@ void initListView(ListView* list, const ScreenWindow* window, Node* first, bool 
     list->highlightBackground = static_cast<int16_t>(window->foreground % 8);
 }
 
-void drawListRow(const ListView* list, const Node* node, int row) {
+void drawListRow(const ListView* list, const ListItem* item, int row) {
     const ScreenWindow& w = *list->window;
-    bool highlighted = node && node == list->current;
+    bool highlighted = item && item == list->current;
+    char made[listTextCapacity];
+    const char* text = item ? list->chain->text(item, made) : "";
     int fg = highlighted ? list->highlightForeground : w.foreground;
     int bg = highlighted ? list->highlightBackground : w.background;
     if (catalogueCharset == Charset::Utf8) {
         int row0 = w.row + row - 1;
         writeUtf8(row0, 1, fg, bg, " ", 1);
-        writeUtf8(row0, 2, fg, bg, node ? node->text : "", std::min<int>(list->width, 143) - 1);
+        writeUtf8(row0, 2, fg, bg, text, std::min<int>(list->width, 143) - 1);
         return;
     }
     char buffer[144];
     int width = list->width;
     if (width > static_cast<int>(sizeof buffer) - 1) width = sizeof buffer - 1;
     if (width < 1) width = 1;
-    std::snprintf(buffer, sizeof buffer, " %-*s", width - 1, node ? node->text : "");
+    std::snprintf(buffer, sizeof buffer, " %-*s", width - 1, text);
     buffer[width] = 0;
     writeString(w.row + row - 1, 1, fg, bg, buffer);
 }
@@ -61,20 +69,21 @@ void refreshListView(ListView* list) {
     const int height = list->window->height;
     long n = list->pendingMove;
     list->pendingMove = 0;
-    Node* p = list->current;
+    const ListChain& chain = *list->chain;
+    ListItem* p = list->current;
     int s = list->cursorRow;
     long count = 0;
     int scroll = 0;
     bool up = false;
-    Node* oldNode = list->current;
+    ListItem* oldNode = list->current;
     int oldRow = list->cursorRow;
     if (n < 0) {
-        while (n < 0 && p->prev) {
+        for (ListItem* before; n < 0 && (before = chain.prev(p));) {
             if (s > 1)
                 --s;
             else
                 ++scroll;
-            p = p->prev;
+            p = before;
             --list->index;
             ++count;
             ++n;
@@ -82,7 +91,7 @@ void refreshListView(ListView* list) {
         list->current = p;
         list->cursorRow = static_cast<int16_t>(s);
     } else if (n > 0) {
-        while (n > 0 && list->current->next) {
+        for (ListItem* after; n > 0 && (after = chain.next(list->current));) {
             if (list->cursorRow < height) {
                 ++list->cursorRow;
             } else {
@@ -90,9 +99,9 @@ void refreshListView(ListView* list) {
                 if (s > 1)
                     --s;
                 else
-                    p = p->next;
+                    p = chain.next(p);
             }
-            list->current = list->current->next;
+            list->current = after;
             ++list->index;
             ++count;
             --n;
@@ -102,8 +111,8 @@ void refreshListView(ListView* list) {
     if (list->redrawAll) {
         list->redrawAll = false;
         scroll = 0;
-        while (s > 1 && p->prev) {
-            p = p->prev;
+        for (ListItem* before; s > 1 && (before = chain.prev(p));) {
+            p = before;
             --s;
         }
         s = 1;
@@ -118,13 +127,14 @@ void refreshListView(ListView* list) {
         drawListRow(list, p, s);
         ++s;
         --count;
-        if (p) p = p->next;
+        if (p) p = chain.next(p);
     }
 }
 
 Key listViewKey(ListView* list, Key key) {
     if (!list->current) return key;
     const int height = list->window->height;
+    const ListChain& chain = *list->chain;
     long m = 0;
     switch (key) {
         case keys::Home:
@@ -143,10 +153,10 @@ Key listViewKey(ListView* list, Key key) {
             m = moveToLast;
             break;
         case keys::PgDn: {
-            Node* p = list->current;
+            ListItem* p = list->current;
             int steps = height - list->cursorRow + 1;
             int i = 0;
-            for (; i < steps && p; ++i) p = p->next;
+            for (; i < steps && p; ++i) p = chain.next(p);
             if (!p) {
                 m = moveToLast;
                 break;
@@ -161,26 +171,28 @@ Key listViewKey(ListView* list, Key key) {
             break;
         }
         default: {
-            // Letter jump: the next node, wrapping once round, whose text
+            // Letter jump: the next row, wrapping once round, whose text
             // begins with the key's character in either case.
             char k = upperByte(static_cast<unsigned char>(key & 0xFF));
             // No display text begins with a zero byte, the low byte of every
             // extended key: the walk round the chain would find nothing.
             if (k == 0) break;
-            Node* p = list->current->next;
+            ListItem* p = chain.next(list->current);
             long position = list->index + 1;
+            char made[listTextCapacity];
             for (;;) {
                 if (!p) {
-                    p = firstNode(list->current);
+                    p = list->current;
+                    for (ListItem* before; (before = chain.prev(p));) p = before;
                     position = 0;
                 }
-                if (upperByte(static_cast<unsigned char>(p->text[0])) == k) {
+                if (upperByte(static_cast<unsigned char>(chain.text(p, made)[0])) == k) {
                     m = position - list->index;
                     if (list->selectOnLetter) key = keys::Enter;
                     break;
                 }
                 if (p == list->current) break;
-                p = p->next;
+                p = chain.next(p);
                 ++position;
             }
             break;
@@ -197,14 +209,15 @@ void moveListView(ListView* list, long n) {
     if (n == 0 || !list->current) return;
     const int height = list->window->height;
     list->redrawAll = true;
-    while (n < 0 && list->current->prev) {
-        list->current = list->current->prev;
+    const ListChain& chain = *list->chain;
+    for (ListItem* before; n < 0 && (before = chain.prev(list->current));) {
+        list->current = before;
         ++n;
         --list->index;
         if (list->cursorRow > 1) --list->cursorRow;
     }
-    while (n > 0 && list->current->next) {
-        list->current = list->current->next;
+    for (ListItem* after; n > 0 && (after = chain.next(list->current));) {
+        list->current = after;
         --n;
         ++list->index;
         if (list->cursorRow < height) ++list->cursorRow;

@@ -113,6 +113,12 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info);
 // The open file's modification time and date (DOS packed, as a find record
 // gives them) and its size; errFileTooLarge past 4 GiB - 1.
 uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
+// The open file's first size bytes mapped into memory, private to the
+// process: what is written there stays in memory, the file is not changed.
+// Null when the file cannot be mapped (the caller reads it instead).
+void* mapHandle(int16_t handle, uint32_t size);
+// Ends a mapping that mapHandle made.
+void unmapBlock(void* block, uint32_t size);
 uint16_t deleteFile(const char* path);
 
 // A read-only view of an open file's bytes as they lie on disk, for reading
@@ -142,6 +148,10 @@ uint32_t freeMemory();
 // The heap: zero-filled blocks; null when exhausted.
 void* allocate(size_t size);
 void release(void* block);
+// The block (or null: a new one) resized to size bytes, its contents kept up
+// to the smaller size, the rest not filled; null and block unchanged when
+// exhausted.
+void* reallocate(void* block, size_t size);
 
 // ---------------------------------------------------------------------------
 // Video BIOS (INT 10h) over video memory. Registers as the BIOS sees them.

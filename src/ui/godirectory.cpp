@@ -31,9 +31,10 @@ DirNode* findDirectory(DirNode* from, const char* lowered, long* steps) {
     }
     // Round from the first directory, back to `from` itself.
     distance = 0;
-    DirNode* d = asDir(firstNode(asNode(from)));
+    DirNode* first = firstDir(from);
+    DirNode* d = first;
     for (; d != from; d = nextDir(d)) --distance;
-    for (d = asDir(firstNode(asNode(from))); d; d = nextDir(d), ++distance) {
+    for (d = first; d; d = nextDir(d), ++distance) {
         if (nameHolds(d, lowered)) {
             *steps = distance;
             return d;

@@ -43,7 +43,7 @@ void writeLogEntry() {
     }
     const DirNode* directory = asDir(directoryView.current);
     textStreamPrintf(logStream, "%s\n%s\n\n", directory ? directory->record.name : "",
-                     fileView.current->text);
+                     asNode(fileView.current)->text);
     statusCode = status::recordWritten;
 }
 

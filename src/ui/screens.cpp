@@ -71,8 +71,8 @@ bool clickListRow(ListView* list, int screenRow) {
     long move = row - list->cursorRow;
     if (move == 0) return true;
     // Only rows that show a node can be clicked.
-    Node* p = list->current;
-    for (long i = 0; i < move && p; ++i) p = p->next;
+    ListItem* p = list->current;
+    for (long i = 0; i < move && p; ++i) p = list->chain->next(p);
     if (!p) return false;
     list->pendingMove = move;
     refreshListView(list);

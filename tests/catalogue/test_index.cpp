@@ -157,14 +157,18 @@ protected:
         return notEnded;
     }
 
-    // The chain from its first node along the master links.
+    // The table from its first directory, in data-file order.
     static std::vector<Entry> chain() {
         std::vector<Entry> runs;
-        DirNode* d = directoryHead;
-        while (d && d->masterPrev) d = d->masterPrev;
-        for (; d; d = d->masterNext)
+        for (DirNode* d = directoryHead; d; d = masterNextDir(d))
             runs.push_back({d->record.name, d->record.newest, d->record.offset, d->record.count});
         return runs;
+    }
+
+    // The directory's display line.
+    static std::string lineOf(const DirNode* d) {
+        char made[listTextCapacity];
+        return formatDirectoryLine(d, made);
     }
 
     // The header a valid index of the current data file carries.
@@ -263,7 +267,7 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
         ASSERT_EQ(load(), notEnded);
         EXPECT_EQ(statusCode, 0);
         EXPECT_EQ(chain(), c.expected);
-        EXPECT_EQ(directoryHead->link.prev, nullptr);  // the first node once loaded
+        EXPECT_EQ(prevDir(directoryHead), nullptr);  // the first node once loaded
         EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
         EXPECT_EQ(listRow(8), "Percent data remaining: 100");
         EXPECT_EQ(fs::file_size(indexFile()), 16 + 38 * c.expected.size());
@@ -344,9 +348,9 @@ TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
                 if (lineBuffer[0] == endOfFileMark) break;
                 positions.push_back(at);
             }
-            for (DirNode* d = directoryHead; d; d = d->masterNext) {
-                EXPECT_NE(std::find(positions.begin(), positions.end(), d->record.offset),
-                          positions.end())
+            for (DirNode* d = directoryHead; d; d = masterNextDir(d)) {
+                const uint64_t offset = d->record.offset;  // packed in the record
+                EXPECT_NE(std::find(positions.begin(), positions.end(), offset), positions.end())
                     << d->record.name;
                 FileNode* files = loadFileList(d);
                 EXPECT_EQ(statusCode, 0);
@@ -365,13 +369,13 @@ TEST_F(DirectoryIndex, DisplayLines) {
                     line("TOOLS", "9201"), line("TOOLS", "9201")}));
     ASSERT_EQ(load(), notEnded);
     ASSERT_NE(directoryHead, nullptr);
-    ASSERT_NE(directoryHead->masterNext, nullptr);
+    ASSERT_NE(masterNextDir(directoryHead), nullptr);
     // Columns 1-24 name, 27-32 date, count right-aligned ending in column 40;
     // a date of fewer than six characters moves the count one column left.
-    EXPECT_STREQ(directoryHead->link.text, "GAMES                     920301       3");
-    EXPECT_STREQ(directoryHead->masterNext->link.text, "TOOLS                     9201        2");
-    EXPECT_EQ(std::strlen(directoryHead->link.text), 40u);
-    EXPECT_EQ(std::strlen(directoryHead->masterNext->link.text), 39u);
+    EXPECT_EQ(lineOf(directoryHead), "GAMES                     920301       3");
+    EXPECT_EQ(lineOf(masterNextDir(directoryHead)), "TOOLS                     9201        2");
+    EXPECT_EQ(lineOf(directoryHead).size(), 40u);
+    EXPECT_EQ(lineOf(masterNextDir(directoryHead)).size(), 39u);
 }
 
 TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
@@ -422,7 +426,7 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     ASSERT_EQ(load(), notEnded);
     const std::vector<Entry> built = chain();
     std::vector<std::string> texts;
-    for (DirNode* d = directoryHead; d; d = d->masterNext) texts.push_back(d->link.text);
+    for (DirNode* d = directoryHead; d; d = masterNextDir(d)) texts.push_back(lineOf(d));
 
     const std::string expected =
         header() + record("GAMES", "920315", 0, 2) +
@@ -434,9 +438,9 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(listRow(6), "");
     EXPECT_EQ(chain(), built);
     std::vector<std::string> againTexts;
-    for (DirNode* d = directoryHead; d; d = d->masterNext) againTexts.push_back(d->link.text);
+    for (DirNode* d = directoryHead; d; d = masterNextDir(d)) againTexts.push_back(lineOf(d));
     EXPECT_EQ(againTexts, texts);
-    EXPECT_EQ(directoryHead->link.prev, nullptr);
+    EXPECT_EQ(prevDir(directoryHead), nullptr);
     EXPECT_EQ(readBytes(indexFile()), expected);
 }
 
@@ -486,7 +490,7 @@ TEST_F(DirectoryIndex, CorruptRecordsLoad) {
     ASSERT_EQ(load(), notEnded);
     EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
                                            {"A", "920101", 0, 1}}));
-    EXPECT_EQ(std::string(directoryHead->link.text), std::string(24, 'N') + "  999999      -5");
+    EXPECT_EQ(lineOf(directoryHead), std::string(24, 'N') + "  999999      -5");
 }
 
 TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {

@@ -120,20 +120,15 @@ TEST_F(NodeChains, CountNodesCountsFromTheFirstWhateverNodeIsGiven) {
 TEST_F(NodeChains, AppendedDirNodesShareViewAndMasterOrder) {
     DirNode* anchor = nullptr;
     for (int i = 0; i < 3; ++i) ASSERT_EQ(newDirNode(&anchor), 0);
-    DirNode* first = asDir(firstNode(asNode(anchor)));
+    DirNode* first = firstDir(anchor);
     int n = 0;
-    for (DirNode* d = first; d; d = d->masterNext, ++n) {
-        EXPECT_EQ(d->link.text, d->textBuffer);
-        EXPECT_EQ(asNode(d->masterNext), d->link.next);
-        EXPECT_EQ(asNode(d->masterPrev), d->link.prev);
+    for (DirNode* d = first; d; d = masterNextDir(d), ++n) {
+        EXPECT_EQ(masterNextDir(d), nextDir(d));
+        EXPECT_EQ(n == 0 ? nullptr : d - 1, prevDir(d));
     }
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(anchor->masterNext, nullptr);
-    for (DirNode* d = first; d;) {
-        DirNode* next = d->masterNext;
-        platform::release(d);
-        d = next;
-    }
+    EXPECT_EQ(masterNextDir(anchor), nullptr);
+    freeDirectoryChain(&anchor);
 }
 
 // Three file nodes; the caller's view links may be rearranged before the
@@ -224,8 +219,7 @@ TEST_F(NodeChains, AddStringNodeFailureLeavesNothingBehind) {
 TEST_F(NodeChains, DirectoryAndStringChainsAreFreedFromAnyNode) {
     DirNode* directories = nullptr;
     for (int i = 0; i < 3; ++i) ASSERT_EQ(newDirNode(&directories), 0);
-    DirNode* middle = directories->masterPrev;
-    unlinkNode(asNode(middle));  // out of the view, still on the master chain
+    DirNode* middle = prevDir(directories);
     freeDirectoryChain(&middle);
     EXPECT_EQ(middle, nullptr);
 

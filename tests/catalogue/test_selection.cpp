@@ -64,15 +64,16 @@ protected:
         statusCode = 0;
         selectionDate[0] = 0;
         savedHead_ = directoryHead;
+        savedTable_ = directoryTable;
+        directoryTable = DirectoryTable();
         directoryHead = nullptr;
         for (auto [name, newest] : {std::pair{"ALPHA", "930101"}, std::pair{"BETA", "910505"},
                                     std::pair{"CHESS", "940202"}, std::pair{"NODATE", ""}}) {
             ASSERT_EQ(newDirNode(&directoryHead), 0);
             std::strcpy(directoryHead->record.name, name);
             std::strcpy(directoryHead->record.newest, newest);
-            std::strcpy(directoryHead->textBuffer, name);
         }
-        directoryHead = asDir(firstNode(asNode(directoryHead)));
+        directoryHead = firstDir(directoryHead);
         for (auto [name, date] : {std::pair{"ONE", "930101"}, std::pair{"TWO", "910101"},
                                   std::pair{"THREE", "920000"}, std::pair{"FOUR", ""}}) {
             ASSERT_EQ(newFileNode(&files_), 0);
@@ -83,11 +84,8 @@ protected:
         files_ = asFile(firstNode(asNode(files_)));
     }
     void TearDown() override {
-        for (DirNode* d = directoryHead; d;) {
-            DirNode* next = d->masterNext;
-            releaseMemory(d);
-            d = next;
-        }
+        freeDirectoryChain(&directoryHead);
+        directoryTable = savedTable_;
         directoryHead = savedHead_;
         freeFileChain(&files_);
         selectionDate[0] = 0;
@@ -108,8 +106,22 @@ protected:
         return names;
     }
 
+    // The directory view from first, its names; the prev links checked on
+    // the way.
+    static std::string viewOf(DirNode* first) {
+        std::string names;
+        DirNode* before = nullptr;
+        for (DirNode* d = first; d; before = d, d = nextDir(d)) {
+            EXPECT_EQ(prevDir(d), before) << d->record.name;
+            if (!names.empty()) names += ' ';
+            names += d->record.name;
+        }
+        return names;
+    }
+
     FileNode* files_ = nullptr;
     DirNode* savedHead_ = nullptr;
+    DirectoryTable savedTable_;
 };
 
 TEST_F(SelectionViews, RelinksBothChainsForEachSelection) {
@@ -135,7 +147,7 @@ TEST_F(SelectionViews, RelinksBothChainsForEachSelection) {
         statusCode = 0;
         long count = -1;
         DirNode* first = selectDirectories(&count);
-        EXPECT_EQ(viewOf(asNode(first)), c.directories) << c.name;
+        EXPECT_EQ(viewOf(first), c.directories) << c.name;
         EXPECT_EQ(count, c.directories.empty()
                              ? 0
                              : std::count(c.directories.begin(), c.directories.end(), ' ') + 1)
@@ -171,10 +183,10 @@ TEST_F(SelectionViews, BuildsTheViewsWithTheListHighlight) {
     buildFileView();
     fileHead = nullptr;
     EXPECT_EQ(directoryCount, 2);
-    EXPECT_STREQ(directoryView.current->text, "ALPHA");
+    EXPECT_STREQ(asDir(directoryView.current)->record.name, "ALPHA");
     EXPECT_EQ(directoryView.width, 42);
     EXPECT_EQ(fileCount, 2);
-    EXPECT_STREQ(fileView.current->text, "ONE");
+    EXPECT_STREQ(asNode(fileView.current)->text, "ONE");
     EXPECT_EQ(fileView.width, 80);
     for (const ListView* view : {&directoryView, &fileView}) {
         EXPECT_EQ(view->index, 0);
@@ -262,7 +274,7 @@ TEST_F(SelectCommand, OnTheFileListNothingShownPasses) {
     EXPECT_EQ(highlightedRows(), std::vector<int>{3});
     // The directory list was not touched.
     EXPECT_EQ(directoryCount, 3);
-    EXPECT_STREQ(directoryView.current->text, alpha.c_str());
+    EXPECT_EQ(scenario::currentText(directoryView), alpha);
     EXPECT_EQ(directoryView.index, 0);
 }
 
@@ -272,7 +284,7 @@ TEST_F(SelectCommand, OnTheFileListTheShownDirectoryStaysHighlighted) {
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(platform::headless::rowText(1), statusLine("CHESS", 2, 1, "93"));
     EXPECT_EQ(directoryCount, 2);
-    EXPECT_STREQ(directoryView.current->text, chess.c_str());
+    EXPECT_EQ(scenario::currentText(directoryView), chess);
     EXPECT_EQ(directoryView.index, 1);
 
     platform::headless::reset();

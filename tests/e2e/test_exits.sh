@@ -146,13 +146,13 @@ if ldd "$plain" 2>/dev/null | grep -q libasan; then
     echo "test_exits: skipped the memory cases: no program without sanitizers"
     exit 0
 fi
-awk 'BEGIN { for (i = 0; i < 400000; i++) printf "DIR%07d,,F.ZIP,,100,B,920101,a file\r\n", i }' \
+awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "DIR%07d,,F.ZIP,,100,B,920101,a file\r\n", i }' \
     >"$WORK/big.txt"
 PELDRA="$plain"
 
 # The program runs in the C locale, whose data takes no address space; the
 # limit is the lowest of a few under which a small catalogue opens, far
-# below what 400000 directories need.
+# below what 2000000 directories need.
 run_limited() { run_in_bash "$limit" "$plain" "$@"; }
 step "a small catalogue opens under the limit"
 for limit in 24000 40000 64000 none; do
@@ -178,7 +178,7 @@ ok "out of memory in the build: Insufficient memory, status 1, no index left"
 
 step "out of memory while the index is read"
 E2E_REDIRECT="2>err" run_peldra big.txt
-expect_row 1 "Count: 400000" 60
+expect_row 1 "Count: 2000000" 60
 keys F10
 expect_exit 0
 run_limited big.txt

@@ -247,7 +247,9 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         {"FirstRead", 64, faults::Kind::Read, 1, "Device not ready"},
         {"ReadAtALineStart", 64, faults::Kind::Read, 2, "Device not ready"},
         {"ReadInsideALine", 63, faults::Kind::Read, 2, "Device not ready"},
-        {"HeapRunsOut", 64, faults::Kind::Allocate, 1000, "Insufficient memory"},
+        // The first allocation is the directory table's first block, the
+        // second its growth past 1024 directories, half-way through.
+        {"HeapRunsOut", 64, faults::Kind::Allocate, 2, "Insufficient memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

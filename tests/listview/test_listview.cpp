@@ -222,7 +222,7 @@ TEST_F(ListViewTest, KeysOnFiveNodesInThreeRows) {
             }
             EXPECT_EQ(list_.index, c.index) << c.name;
             EXPECT_EQ(list_.cursorRow, c.highlightedRow) << c.name;
-            EXPECT_EQ(list_.current, &chain.nodes[static_cast<size_t>(c.index)]) << c.name;
+            EXPECT_EQ(asNode(list_.current), &chain.nodes[static_cast<size_t>(c.index)]) << c.name;
             EXPECT_EQ(list_.pendingMove, 0) << c.name;
         }
     }
@@ -239,7 +239,7 @@ TEST_F(ListViewTest, EmptyChainClearsTheWindowAndPassesKeysOn) {
     for (Key k : {keys::Down, keys::Up, keys::End, keys::Home, keys::PgDn, keys::PgUp, Key('a'),
                   keys::Enter})
         EXPECT_EQ(listViewKey(&list_, k), k);
-    EXPECT_EQ(list_.current, nullptr);
+    EXPECT_EQ(asNode(list_.current), nullptr);
     EXPECT_EQ(list_.index, 0);
 }
 
@@ -294,13 +294,13 @@ TEST_F(ListViewTest, HomeAndEndReachTheEndsOfAVeryLongList) {
     Chain chain(texts);
     start(chain.first(), 21, 80);
     listViewKey(&list_, keys::End);
-    EXPECT_EQ(list_.current, &chain.nodes.back());
+    EXPECT_EQ(asNode(list_.current), &chain.nodes.back());
     EXPECT_EQ(list_.index, 39999);
     EXPECT_EQ(list_.cursorRow, 21);
     EXPECT_EQ(shown(21, 80), "Node 40000");
     EXPECT_EQ(shown(1, 80), "Node 39980");
     listViewKey(&list_, keys::Home);
-    EXPECT_EQ(list_.current, chain.first());
+    EXPECT_EQ(asNode(list_.current), chain.first());
     EXPECT_EQ(list_.index, 0);
     EXPECT_EQ(shown(1, 80), "Node 1");
     // A deferred move crosses as far.

@@ -115,6 +115,12 @@ inline std::string statusLine(std::string title, long count, long current,
     return text;
 }
 
+// The display text of a list's highlighted row ("" for an empty list).
+inline std::string currentText(const ListView& list) {
+    char made[listTextCapacity];
+    return list.current ? list.chain->text(list.current, made) : "";
+}
+
 // The text without the blanks at its end.
 inline std::string rtrim(const std::string& text) {
     size_t end = text.find_last_not_of(' ');

@@ -761,7 +761,7 @@ TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {
     EXPECT_EQ(fileHead, nullptr);
     // The directory list screen redraws itself from this view.
     EXPECT_EQ(directoryView.index, 3);
-    EXPECT_EQ(std::string(directoryView.current->text).substr(0, 5), "DELTA");
+    EXPECT_EQ(scenario::currentText(directoryView).substr(0, 5), "DELTA");
 }
 
 TEST_F(FindCommand, QuotesInsideTheMatchOfALaterDirectory) {

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,7 +232,7 @@ TEST(FindDirectory, CaseInTheCataloguesCharacterSet) {
         ASSERT_EQ(newDirNode(&chain), 0);
         std::strcpy(chain->record.name, name);
     }
-    DirNode* start = asDir(firstNode(asNode(chain)));
+    DirNode* start = firstDir(chain);
     struct Case {
         const char* name;
         Charset charset;
@@ -844,6 +846,167 @@ TEST_F(Utf8Lists, ACatalogueShownInCodePage437KeepsItsBytes) {
     keys({keys::Esc});
     ASSERT_EQ(resumeDirectoryList(), waitedForKey);
     EXPECT_EQ(headless::rowText(3), listRow(directoryLine(cafe, "930101", 1)));
+}
+
+// Random catalogues browsed by random keys: every screen on the way, as a
+// hash of its cells, its attributes and the cursor, against the screens
+// recorded in tests/ui/random_browsing.golden. PELDRA_RECORD_SCREENS=1
+// writes that file afresh instead of comparing.
+class RandomBrowsing : public scenario::Scenario {
+protected:
+    void TearDown() override {
+        charsetChoice = CharsetChoice::Auto;
+        Scenario::TearDown();
+        catalogueCharset = Charset::Cp437;
+    }
+
+    // A generator whose draws are the same on every library.
+    struct Draw {
+        explicit Draw(uint32_t seed) : engine(seed) {}
+        uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine() % n); }
+        template <class T, size_t N>
+        const T& pick(const T (&items)[N]) {
+            return items[below(N)];
+        }
+        std::mt19937 engine;
+    };
+
+    // Directories drawn from a small set of names (so that one name comes
+    // back later, letters find several, and Go to directory has choices),
+    // some without a name; runs of 1 to 3 lines or, in the larger cases, up
+    // to 40; dates of varied length.
+    static std::string catalogue(Draw& draw, bool utf8, bool large) {
+        static const char* const names[] = {
+            "ALPHA",     "ASTRO/MAP",  "BETA",        "BASIC/LIB",   "CHESS",
+            "CARDS",     "DISK/UTILS", "GAMES/CARDS", "GAMES/BOARD", "MUSIC",
+            "SOUND/MOD", "TOOLS",      "UTILS/DISK",  "ZIP",         "Z/LONGER/NAME/OF/24CHAR",
+            "",          "mixed/Case"};
+        static const char* const utf8Names[] = {"CAF\xc3\x89", "\xc3\x89T\xc3\x89",
+                                                "\xe4\xb8\xad\xe6\x96\x87", "NA\xc3\xAFVE"};
+        static const char* const words[] = {"tool",  "Readme", "game",   "disk",   "zip",
+                                            "sound", "chess",  "editor", "viewer", "x"};
+        std::string text;
+        int directories = 1 + static_cast<int>(draw.below(large ? 90 : 30));
+        for (int d = 0; d < directories; ++d) {
+            std::string name = utf8 && draw.below(3) == 0 ? draw.pick(utf8Names) : draw.pick(names);
+            int lines = 1 + static_cast<int>(draw.below(draw.below(4) == 0 ? 40 : 3));
+            for (int l = 0; l < lines; ++l) {
+                char file[16], date[8];
+                std::snprintf(file, sizeof file, "F%u.ZIP", draw.below(1000));
+                std::snprintf(date, sizeof date, "%02u%02u%02u", 85 + draw.below(15),
+                              1 + draw.below(12), 1 + draw.below(28));
+                std::string when = date;
+                if (draw.below(8) == 0) when.resize(draw.below(6));
+                std::string description = std::string(draw.pick(words)) + " " + draw.pick(words);
+                text += line(name, file, std::to_string(draw.below(99999)), "B", when, description);
+            }
+        }
+        return text;
+    }
+
+    // One action: a key, or a command with the text it prompts for.
+    static std::vector<uint16_t> action(Draw& draw) {
+        static const uint16_t moves[] = {keys::Up,   keys::Down,     keys::PgUp,     keys::PgDn,
+                                         keys::Home, keys::End,      keys::Enter,    keys::Esc,
+                                         keys::F6,   keys::CtrlPgUp, keys::CtrlPgDn, 'y',
+                                         'n'};
+        static const char* const letters = "ABCDGMSTUZabcz9";
+        static const char* const dates[] = {"", "9", "90", "93", "95", "9701", "99"};
+        static const char* const directoryTexts[] = {"", "a", "cards", "utils", "/", "zz", "s"};
+        static const char* const findTexts[] = {"", "tool", "readme", "zip", "xyz", "f1", "e"};
+        auto prompted = [](uint16_t key, const char* text) {
+            std::vector<uint16_t> codes{key};
+            for (const char* p = text; *p; ++p) codes.push_back(static_cast<uint8_t>(*p));
+            codes.push_back(keys::Enter);
+            return codes;
+        };
+        switch (draw.below(12)) {
+            case 0:
+            case 1:
+                return {static_cast<uint16_t>(static_cast<uint8_t>(letters[draw.below(15)]))};
+            case 2:
+                return prompted(keys::F2, draw.pick(dates));
+            case 3:
+                return prompted(keys::F3, draw.pick(directoryTexts));
+            case 4:
+                return prompted(keys::F5, draw.pick(findTexts));
+            default:
+                return {draw.pick(moves)};
+        }
+    }
+
+    static uint64_t screenHash() {
+        uint64_t hash = 1469598103934665603ull;
+        auto add = [&hash](unsigned char byte) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        };
+        for (int row = 1; row <= headless::rows(); ++row) {
+            for (unsigned char c : headless::rowUtf8(row)) add(c);
+            for (int column = 1; column <= headless::columns(); ++column)
+                add(headless::attributeAt(row, column));
+        }
+        add(static_cast<unsigned char>(headless::cursorRow()));
+        add(static_cast<unsigned char>(headless::cursorColumn()));
+        add(headless::cursorVisible() ? 1 : 0);
+        return hash;
+    }
+};
+
+TEST_F(RandomBrowsing, ScreensAsRecorded) {
+    const std::string golden = std::string(PELDRA_TEST_SOURCE_DIR) + "/ui/random_browsing.golden";
+    const bool record = std::getenv("PELDRA_RECORD_SCREENS") != nullptr;
+    std::vector<std::string> expected;
+    if (!record) {
+        std::FILE* in = std::fopen(golden.c_str(), "r");
+        ASSERT_NE(in, nullptr) << golden;
+        char row[64];
+        while (std::fgets(row, sizeof row, in)) expected.emplace_back(row);
+        std::fclose(in);
+    }
+    std::string recorded;
+    size_t at = 0;
+    constexpr int cases = 60;
+    constexpr int actions = 40;
+    for (int c = 0; c < cases; ++c) {
+        Draw draw(static_cast<uint32_t>(1000 + c));
+        bool utf8 = c % 4 == 3;
+        charsetChoice = utf8 ? CharsetChoice::Utf8 : CharsetChoice::Cp437;
+        writeCatalogue(catalogue(draw, utf8, c % 3 == 2));
+        std::vector<uint16_t> sequence;
+        std::string taken;  // the keys so far, for the message
+        for (int a = 0; a < actions; ++a) {
+            for (uint16_t code : action(draw)) {
+                sequence.push_back(code);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "%04X ", code);
+                taken += hex;
+            }
+            headless::reset();
+            keys(sequence);
+            int outcome = run();
+            char row[64];
+            std::snprintf(row, sizeof row, "%d %d %d %016llx\n", c, a, outcome,
+                          static_cast<unsigned long long>(screenHash()));
+            recorded += row;
+            if (record) continue;
+            ASSERT_LT(at, expected.size());
+            if (expected[at++] != row) {
+                std::string screen;
+                for (int r = 1; r <= headless::rows(); ++r) screen += headless::rowUtf8(r) + "\n";
+                FAIL() << "case " << c << " after action " << a << " (keys " << taken
+                       << "): expected " << expected[at - 1] << "got " << row << screen;
+            }
+        }
+    }
+    if (record) {
+        std::FILE* out = std::fopen(golden.c_str(), "w");
+        ASSERT_NE(out, nullptr) << golden;
+        std::fputs(recorded.c_str(), out);
+        std::fclose(out);
+    } else {
+        EXPECT_EQ(at, expected.size());
+    }
 }
 
 }  // namespace

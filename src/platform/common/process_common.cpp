@@ -58,6 +58,19 @@ void adviseHeap(const void* block) {
     adviseHeapFrom = end;
 }
 
+// A block of several huge pages (the directory table) lies outside the heap
+// proper, in a mapping of its own: it is offered for huge pages as well,
+// the whole mapping from its first page, so that it stays one mapping that
+// the kernel can move or grow when the block is resized.
+void adviseBlock(void* block, size_t size) {
+    if (size < 2 * hugePage) return;
+    constexpr uintptr_t page = 4096;
+    uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    uintptr_t from = start & ~(page - 1);
+    uintptr_t to = (start + size + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void* allocate(size_t size) {
@@ -67,11 +80,22 @@ void* allocate(size_t size) {
     // A zero-sized request still gets a block of its own, as on DOS.
     void* block = std::calloc(size ? size : 1, 1);
     if (block) adviseHeap(block);
+    if (block) adviseBlock(block, size);
     return block;
 }
 
 void release(void* block) {
     std::free(block);
+}
+
+void* reallocate(void* block, size_t size) {
+#ifdef PELDRA_FAULT_INJECTION
+    if (faults::strike(faults::Kind::Allocate, nullptr, nullptr)) return nullptr;
+#endif
+    void* resized = std::realloc(block, size ? size : 1);
+    if (resized) adviseHeap(resized);
+    if (resized) adviseBlock(resized, size);
+    return resized;
 }
 
 }  // namespace platform
