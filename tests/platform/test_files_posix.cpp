@@ -661,3 +661,27 @@ TEST_F(FilesPosix, AFileCutShortUnderItsViewReadsAsZeros) {
         EXPECT_EQ(closeHandle(handle), 0);
     }
 }
+
+// A private block of a file (the index read in place) that another program
+// cuts short: the pages past the new end, written to or not (the kernel
+// takes both), read as zeros and no SIGBUS ends the process.
+TEST_F(FilesPosix, APrivateBlockOfAFileCutShortReadsAsZeros) {
+    const std::string content(3 * 4096 + 100, 'r');
+    file("IDX.X", content);
+    int16_t handle = -1;
+    ASSERT_EQ(openHandle("IDX.X", 0, &handle), 0);
+    auto* block = static_cast<char*>(mapHandle(handle, static_cast<uint32_t>(content.size())));
+    ASSERT_NE(block, nullptr);
+    block[10] = 'w';
+    EXPECT_EQ(block[10], 'w');
+    EXPECT_EQ(block[11], 'r');
+    ASSERT_EQ(truncate("IDX.X", 4096), 0);
+    size_t zeros = 0;
+    for (size_t i = 0; i < content.size(); ++i) zeros += block[i] == 0;
+    EXPECT_EQ(block[11], 'r');  // the page the file still has
+    EXPECT_EQ(zeros, content.size() - 4096);
+    block[5000] = 'x';  // a page that became zeros can be written too
+    EXPECT_EQ(block[5000], 'x');
+    unmapBlock(block, static_cast<uint32_t>(content.size()));
+    EXPECT_EQ(closeHandle(handle), 0);
+}

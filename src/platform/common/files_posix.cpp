@@ -881,23 +881,6 @@ uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* s
     return 0;
 }
 
-void* mapHandle(int16_t handle, uint32_t size) {
-    if (size == 0) return nullptr;
-    // Mapped whole at once (cheaper than a fault per few pages), then made
-    // writable: a page written to is copied then.
-    void* block = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
-    if (block == MAP_FAILED) return nullptr;
-    if (mprotect(block, size, PROT_READ | PROT_WRITE) != 0) {
-        munmap(block, size);
-        return nullptr;
-    }
-    return block;
-}
-
-void unmapBlock(void* block, uint32_t size) {
-    if (block) munmap(block, size);
-}
-
 uint16_t deleteFile(const char* path) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;

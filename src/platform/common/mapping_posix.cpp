@@ -27,6 +27,7 @@ struct ViewSlot {
     std::atomic<uintptr_t> base{0};  // 0: free
     std::atomic<size_t> length{0};   // the file's pages and one more
     std::atomic<int> cut{0};
+    std::atomic<bool> writable{false};  // a private block (mapHandle)
     int fd = -1;
 };
 
@@ -111,7 +112,11 @@ bool rescueMappedFault(const void* address) {
         size_t length = slot.length.load(std::memory_order_relaxed);
         if (base == 0 || at < base || at >= base + length) continue;
         uintptr_t from = at & ~(static_cast<uintptr_t>(page) - 1);
-        void* zeros = mmap(reinterpret_cast<void*>(from), base + length - from, PROT_READ,
+        // A private block keeps the pages written to before the cut: only
+        // the page missing becomes zeros (the next one faults in its turn).
+        bool writable = slot.writable.load(std::memory_order_relaxed);
+        void* zeros = mmap(reinterpret_cast<void*>(from), writable ? page : base + length - from,
+                           writable ? PROT_READ | PROT_WRITE : PROT_READ,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) return false;
         slot.cut.store(1, std::memory_order_relaxed);
@@ -147,6 +152,7 @@ uint16_t mapFile(int16_t handle, MappedView* view) {
     }
     installBusHandler();
     ViewSlot& slot = slots[free];
+    slot.writable.store(false, std::memory_order_relaxed);
     slot.fd = handle;
     slot.cut.store(0, std::memory_order_relaxed);
     slot.length.store(length, std::memory_order_relaxed);
@@ -177,6 +183,40 @@ bool viewCutShort(const MappedView& view) {
     if (faults::strike(faults::Kind::CutMapped, nullptr, &amount)) cutFile(slot.fd, amount);
 #endif
     return slot.cut.load(std::memory_order_relaxed) != 0;
+}
+
+void* mapHandle(int16_t handle, uint32_t size) {
+    if (size == 0 || mappingRefused()) return nullptr;
+    int free = -1;
+    for (int i = 0; i < slotCount && free < 0; ++i)
+        if (slots[i].base.load(std::memory_order_relaxed) == 0) free = i;
+    if (free < 0) return nullptr;
+    // Mapped whole at once (cheaper than a fault per few pages), then made
+    // writable: a page written to is copied then. A file cut short under
+    // it (another program rewriting it) gives zeros, not SIGBUS.
+    void* block = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (mprotect(block, size, PROT_READ | PROT_WRITE) != 0) {
+        munmap(block, size);
+        return nullptr;
+    }
+    installBusHandler();
+    size_t page = pageSize();
+    ViewSlot& slot = slots[free];
+    slot.writable.store(true, std::memory_order_relaxed);
+    slot.fd = -1;
+    slot.cut.store(0, std::memory_order_relaxed);
+    slot.length.store((size + page - 1) / page * page, std::memory_order_relaxed);
+    slot.base.store(reinterpret_cast<uintptr_t>(block), std::memory_order_release);
+    return block;
+}
+
+void unmapBlock(void* block, uint32_t size) {
+    if (!block) return;
+    for (ViewSlot& slot : slots)
+        if (slot.base.load(std::memory_order_relaxed) == reinterpret_cast<uintptr_t>(block))
+            slot.base.store(0, std::memory_order_release);
+    munmap(block, size);
 }
 
 }  // namespace platform
