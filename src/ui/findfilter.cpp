@@ -75,6 +75,14 @@ RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, lo
     return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
 }
 
+uint32_t findPivot(const FindFilter& f, const char* data, uint32_t length, uint32_t from,
+                   uint32_t to) {
+#ifdef PELDRA_WIDE_SCAN
+    if (wideScanSupported()) return scanAvx2::pivot(f, data, length, from, to);
+#endif
+    return scanBase::pivot(f, data, length, from, to);
+}
+
 namespace {
 
 // Line feeds in [ahead.start, offset), offset within.
@@ -147,6 +155,7 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
     uint64_t size = expectedHeader.dataSize;
     const uint64_t places[] = {offset, size / 4, size / 2, size / 4 * 3};
     uint32_t counts[256] = {};
+    uint32_t hits[sizeof filter.needle] = {};
     uint64_t total = 0;
     for (uint64_t place : places) {
         const char* data;
@@ -156,9 +165,63 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
             break;
         if (length > piece) length = piece;
         countFindBytes(counts, data, length);
+        countPivotHits(filter, data, length, hits);
         total += length;
     }
     fitFindFilterToCounts(&filter, counts, total);
+    fitPivot(&filter, hits, counts, total);
+}
+
+// One pass over the data file from where the search begins to its end,
+// before any directory is scanned: the places where the text may stand
+// with its pivot (findPivot), up to `most` of them. A directory that
+// begins after the last of them, at or after where the pass began, holds
+// no match: its lines all lie between. A pass that cannot read to the end
+// of the file, or finds more, answers for none.
+struct Pass {
+    static constexpr int most = 8;
+    bool tried = false;
+    bool answers = false;  // the pass read to the end with at most `most` places
+    uint64_t from = 0;     // where it began
+    uint64_t clear = 0;    // after the last place found (from: none)
+};
+Pass pass;
+
+void passOver(const FindFilter& filter, uint64_t offset) {
+    pass.tried = true;
+    pass.answers = false;
+    pass.from = pass.clear = offset;
+    uint64_t size = expectedHeader.dataSize;
+    if (!filter.usePivot || offset >= size) return;
+    if (seekTextStream(dataStream, static_cast<uint32_t>(offset)) != 0) return;
+    const char* data;
+    uint32_t length;
+    if (readTextBlock(dataStream, &data, &length) != 0) return;
+    // The bytes given again with the next block: a place near a block's end
+    // is checked with the bytes on both sides of it in view.
+    const uint32_t margin = filter.length + 1;
+    uint64_t at = offset;  // the file offset of data[0]
+    uint32_t checkFrom = 0;
+    int found = 0;
+    for (;;) {
+        if (length == 0) return;
+        bool last = at + length >= size;
+        uint32_t checkTo = last ? length : length > 2 * margin ? length - margin : 0;
+        for (uint32_t q = checkFrom; q < checkTo; ++q) {
+            q = findPivot(filter, data, length, q, checkTo);
+            if (q >= checkTo) break;
+            if (++found > Pass::most) return;
+            pass.clear = at + q + 1;
+        }
+        if (last) break;
+        // The last 2 * margin bytes (or all, when fewer) come again first.
+        uint32_t keep = length - checkTo + (checkTo >= margin ? margin : checkTo);
+        at += length - keep;
+        checkFrom = keep - (length - checkTo);
+        if (readTextBlockOn(dataStream, keep, &data, &length) != 0) return;
+        if (length <= keep) return;
+    }
+    pass.answers = at + length == size;
 }
 
 // True when the directory's lines are known to hold no match from bytes
@@ -224,6 +287,7 @@ void prepareSearchFilter(FindFilter* filter, const char* text) {
 
 void startDirectoryScan() {
     prepareSearchFilter(&searchFilter, searchString);
+    pass.tried = false;
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;
     aheadHits = 1;
@@ -233,6 +297,15 @@ void startDirectoryScan() {
 bool directoryMayMatch(const DirNode* directory) {
     if (searchFilter.length == 0) return true;
     if (directory->record.count <= 0 || searchFilter.impossible) return false;
+    if (!pass.tried) {
+        if (!fitted) {
+            fitToFile(searchFilter, directory->record.offset);
+            fitted = true;
+        }
+        passOver(searchFilter, directory->record.offset);
+    }
+    uint64_t offset = directory->record.offset;
+    if (pass.answers && offset >= pass.from && offset >= pass.clear) return false;
     uint64_t from = 0;
     long linesLeft = 0;
     if (aheadAnswers(searchFilter, directory, &from, &linesLeft)) return false;
