@@ -173,55 +173,73 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
 }
 
 // One pass over the data file from where the search begins to its end,
-// before any directory is scanned: the places where the text may stand
-// with its pivot (findPivot), up to `most` of them. A directory that
-// begins after the last of them, at or after where the pass began, holds
-// no match: its lines all lie between. A pass that cannot read to the end
-// of the file, or finds more, answers for none.
+// before any directory is scanned, taken in steps: the places where the
+// text may stand with its pivot (findPivot), up to `most` of them. A
+// directory that begins after the last of them, at or after where the pass
+// began, holds no match: its lines all lie between. A pass that cannot read
+// to the end of the file, or finds more, answers for none.
 struct Pass {
     static constexpr int most = 8;
+    static constexpr uint32_t step = 8u << 20;  // bytes checked in one step at most
     bool tried = false;
+    bool done = false;
     bool answers = false;  // the pass read to the end with at most `most` places
     uint64_t from = 0;     // where it began
     uint64_t clear = 0;    // after the last place found (from: none)
+    uint64_t next = 0;     // the first place not yet checked
+    int found = 0;
 };
 Pass pass;
 
-void passOver(const FindFilter& filter, uint64_t offset) {
+void passBegin(FindFilter& filter, uint64_t offset) {
+    if (!fitted) {
+        fitToFile(filter, offset);
+        fitted = true;
+    }
+    pass = {};
     pass.tried = true;
-    pass.answers = false;
-    pass.from = pass.clear = offset;
+    pass.from = pass.clear = pass.next = offset;
+    pass.done = !filter.usePivot || offset >= expectedHeader.dataSize;
+}
+
+// One step of the pass; true once it is done.
+bool passStep(const FindFilter& filter) {
+    if (pass.done) return true;
+    pass.done = true;  // until the step has gone well
     uint64_t size = expectedHeader.dataSize;
-    if (!filter.usePivot || offset >= size) return;
-    if (seekTextStream(dataStream, static_cast<uint32_t>(offset)) != 0) return;
+    // The bytes before the first place to check come again, so that a place
+    // near a step's start or end is checked with the bytes on both sides of
+    // it in view.
+    const uint32_t margin = filter.length + 1;
+    uint32_t back =
+        pass.next - pass.from < margin ? static_cast<uint32_t>(pass.next - pass.from) : margin;
+    uint64_t at = pass.next - back;  // the file offset of data[0]
     const char* data;
     uint32_t length;
-    if (readTextBlock(dataStream, &data, &length) != 0) return;
-    // The bytes given again with the next block: a place near a block's end
-    // is checked with the bytes on both sides of it in view.
-    const uint32_t margin = filter.length + 1;
-    uint64_t at = offset;  // the file offset of data[0]
-    uint32_t checkFrom = 0;
-    int found = 0;
-    for (;;) {
-        if (length == 0) return;
-        bool last = at + length >= size;
-        uint32_t checkTo = last ? length : length > 2 * margin ? length - margin : 0;
-        for (uint32_t q = checkFrom; q < checkTo; ++q) {
-            q = findPivot(filter, data, length, q, checkTo);
-            if (q >= checkTo) break;
-            if (++found > Pass::most) return;
-            pass.clear = at + q + 1;
-        }
-        if (last) break;
-        // The last 2 * margin bytes (or all, when fewer) come again first.
-        uint32_t keep = length - checkTo + (checkTo >= margin ? margin : checkTo);
-        at += length - keep;
-        checkFrom = keep - (length - checkTo);
-        if (readTextBlockOn(dataStream, keep, &data, &length) != 0) return;
-        if (length <= keep) return;
+    if (seekTextStream(dataStream, static_cast<uint32_t>(at)) != 0 ||
+        readTextBlock(dataStream, &data, &length) != 0)
+        return true;
+    if (length < back + 2 * margin && at + length < size &&
+        readTextBlockOn(dataStream, length, &data, &length) != 0)
+        return true;
+    if (length <= back) return true;
+    if (length - back > Pass::step) length = back + Pass::step;
+    bool last = at + length >= size;
+    uint32_t checkTo = last ? length : length > back + margin ? length - margin : back;
+    for (uint32_t q = back; q < checkTo; ++q) {
+        q = findPivot(filter, data, length, q, checkTo);
+        if (q >= checkTo) break;
+        if (++pass.found > Pass::most) return true;
+        pass.clear = at + q + 1;
     }
-    pass.answers = at + length == size;
+    if (last) {
+        pass.answers = at + length == size;
+        return true;
+    }
+    if (checkTo == back) return true;  // no progress: the pass ends, answering for none
+    pass.next = at + checkTo;
+    pass.done = false;
+    return false;
 }
 
 // True when the directory's lines are known to hold no match from bytes
@@ -294,15 +312,17 @@ void startDirectoryScan() {
     fitted = false;
 }
 
+bool advanceDirectoryScan(const DirNode* first) {
+    if (searchFilter.length == 0 || searchFilter.impossible) return true;
+    if (!pass.tried) passBegin(searchFilter, first->record.offset);
+    return passStep(searchFilter);
+}
+
 bool directoryMayMatch(const DirNode* directory) {
     if (searchFilter.length == 0) return true;
     if (directory->record.count <= 0 || searchFilter.impossible) return false;
-    if (!pass.tried) {
-        if (!fitted) {
-            fitToFile(searchFilter, directory->record.offset);
-            fitted = true;
-        }
-        passOver(searchFilter, directory->record.offset);
+    if (!pass.tried) passBegin(searchFilter, directory->record.offset);
+    while (!passStep(searchFilter)) {
     }
     uint64_t offset = directory->record.offset;
     if (pass.answers && offset >= pass.from && offset >= pass.clear) return false;

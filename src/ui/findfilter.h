@@ -152,6 +152,12 @@ bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count);
 // searchString as it is now and forgets what it scanned before.
 void startDirectoryScan();
 
+// The search's first step, from the directory `first`: one piece of the
+// pass over the rest of the data file that answers for the directories
+// after it. True once the pass is over; directoryMayMatch finishes it when
+// it is not, so that this is only needed to look at the keyboard between.
+bool advanceDirectoryScan(const DirNode* first);
+
 // False only when no line of the directory can hold searchString (as
 // startDirectoryScan found it). Bytes scanned for one directory answer for
 // the ones after it in the file.
