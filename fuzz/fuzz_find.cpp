@@ -54,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     RegionScan fast = scanRegion(filter, data, length, &fastLeft, true);
     RegionScan plain = scanRegionPlain(filter, data, length, &plainLeft);
     if (matches && (filter.impossible || !fast.mayMatch || !plain.mayMatch)) std::abort();
+    // The pass from the text's pivot: fast and plain find the same first
+    // place, and one at all where a line holds the text.
+    for (uint32_t k = 0; k < filter.length; ++k) {
+        FindFilter f = filter;
+        f.pivot = k;
+        uint32_t found = findPivot(f, data, length, 0, length);
+        if (found != findPivotPlain(f, data, length, 0, length)) std::abort();
+        if (matches && found >= length) std::abort();
+    }
     // The fast scan over the data in blocks, as the stream gives them: the
     // bytes it leaves at a block's end come again, with up to 64 before
     // them, at the start of the next.

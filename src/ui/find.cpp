@@ -170,6 +170,8 @@ void searchFiles(bool fromDirectoryList) {
     statusCode = checkDataFile();
     if (statusCode != 0) return;
     startDirectoryScan();
+    while (!advanceDirectoryScan(d))
+        if (!progress.goOnTo(d, false)) return;
     for (;;) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);

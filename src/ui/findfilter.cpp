@@ -75,6 +75,14 @@ RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, lo
     return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
 }
 
+uint32_t findPivot(const FindFilter& f, const char* data, uint32_t length, uint32_t from,
+                   uint32_t to) {
+#ifdef PELDRA_WIDE_SCAN
+    if (wideScanSupported()) return scanAvx2::pivot(f, data, length, from, to);
+#endif
+    return scanBase::pivot(f, data, length, from, to);
+}
+
 namespace {
 
 // Line feeds in [ahead.start, offset), offset within.
@@ -147,6 +155,7 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
     uint64_t size = expectedHeader.dataSize;
     const uint64_t places[] = {offset, size / 4, size / 2, size / 4 * 3};
     uint32_t counts[256] = {};
+    uint32_t hits[sizeof filter.needle] = {};
     uint64_t total = 0;
     for (uint64_t place : places) {
         const char* data;
@@ -156,9 +165,81 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
             break;
         if (length > piece) length = piece;
         countFindBytes(counts, data, length);
+        countPivotHits(filter, data, length, hits);
         total += length;
     }
     fitFindFilterToCounts(&filter, counts, total);
+    fitPivot(&filter, hits, counts, total);
+}
+
+// One pass over the data file from where the search begins to its end,
+// before any directory is scanned, taken in steps: the places where the
+// text may stand with its pivot (findPivot), up to `most` of them. A
+// directory that begins after the last of them, at or after where the pass
+// began, holds no match: its lines all lie between. A pass that cannot read
+// to the end of the file, or finds more, answers for none.
+struct Pass {
+    static constexpr int most = 8;
+    static constexpr uint32_t step = 8u << 20;  // bytes checked in one step at most
+    bool tried = false;
+    bool done = false;
+    bool answers = false;  // the pass read to the end with at most `most` places
+    uint64_t from = 0;     // where it began
+    uint64_t clear = 0;    // after the last place found (from: none)
+    uint64_t next = 0;     // the first place not yet checked
+    int found = 0;
+};
+Pass pass;
+
+void passBegin(FindFilter& filter, uint64_t offset) {
+    if (!fitted) {
+        fitToFile(filter, offset);
+        fitted = true;
+    }
+    pass = {};
+    pass.tried = true;
+    pass.from = pass.clear = pass.next = offset;
+    pass.done = !filter.usePivot || offset >= expectedHeader.dataSize;
+}
+
+// One step of the pass; true once it is done.
+bool passStep(const FindFilter& filter) {
+    if (pass.done) return true;
+    pass.done = true;  // until the step has gone well
+    uint64_t size = expectedHeader.dataSize;
+    // The bytes before the first place to check come again, so that a place
+    // near a step's start or end is checked with the bytes on both sides of
+    // it in view.
+    const uint32_t margin = filter.length + 1;
+    uint32_t back =
+        pass.next - pass.from < margin ? static_cast<uint32_t>(pass.next - pass.from) : margin;
+    uint64_t at = pass.next - back;  // the file offset of data[0]
+    const char* data;
+    uint32_t length;
+    if (seekTextStream(dataStream, static_cast<uint32_t>(at)) != 0 ||
+        readTextBlock(dataStream, &data, &length) != 0)
+        return true;
+    if (length < back + 2 * margin && at + length < size &&
+        readTextBlockOn(dataStream, length, &data, &length) != 0)
+        return true;
+    if (length <= back) return true;
+    if (length - back > Pass::step) length = back + Pass::step;
+    bool last = at + length >= size;
+    uint32_t checkTo = last ? length : length > back + margin ? length - margin : back;
+    for (uint32_t q = back; q < checkTo; ++q) {
+        q = findPivot(filter, data, length, q, checkTo);
+        if (q >= checkTo) break;
+        if (++pass.found > Pass::most) return true;
+        pass.clear = at + q + 1;
+    }
+    if (last) {
+        pass.answers = at + length == size;
+        return true;
+    }
+    if (checkTo == back) return true;  // no progress: the pass ends, answering for none
+    pass.next = at + checkTo;
+    pass.done = false;
+    return false;
 }
 
 // True when the directory's lines are known to hold no match from bytes
@@ -224,15 +305,27 @@ void prepareSearchFilter(FindFilter* filter, const char* text) {
 
 void startDirectoryScan() {
     prepareSearchFilter(&searchFilter, searchString);
+    pass.tried = false;
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;
     aheadHits = 1;
     fitted = false;
 }
 
+bool advanceDirectoryScan(const DirNode* first) {
+    if (searchFilter.length == 0 || searchFilter.impossible) return true;
+    if (!pass.tried) passBegin(searchFilter, first->record.offset);
+    return passStep(searchFilter);
+}
+
 bool directoryMayMatch(const DirNode* directory) {
     if (searchFilter.length == 0) return true;
     if (directory->record.count <= 0 || searchFilter.impossible) return false;
+    if (!pass.tried) passBegin(searchFilter, directory->record.offset);
+    while (!passStep(searchFilter)) {
+    }
+    uint64_t offset = directory->record.offset;
+    if (pass.answers && offset >= pass.from && offset >= pass.clear) return false;
     uint64_t from = 0;
     long linesLeft = 0;
     if (aheadAnswers(searchFilter, directory, &from, &linesLeft)) return false;

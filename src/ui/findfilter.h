@@ -33,6 +33,13 @@ struct FindFilter {
     bool rareOnly;
     char rare, rareFold;
     uint64_t rareBefore[4], rareAfter[4];
+    // The pass over the rest of the file (findPivot): the text's byte
+    // `pivot`, chosen as the one that the file's bytes least often hold
+    // with its neighbours (each one of the text's own, in either case, or a
+    // quote or carriage return) beside it. usePivot: it is rare enough for
+    // the pass.
+    bool usePivot;
+    uint32_t pivot;
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
@@ -55,6 +62,24 @@ void fitFindFilter(FindFilter* filter, const char* data, uint32_t length);
 // choice from the counts of `total` bytes.
 void countFindBytes(uint32_t* counts, const char* data, uint32_t length);
 void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t total);
+
+// The pivot's choice from some bytes of the file: hits[k] grows by the
+// places in data where the text's byte k stands with its neighbours beside
+// it as a match would have them (quotes and carriage returns allowed).
+void countPivotHits(const FindFilter& filter, const char* data, uint32_t length, uint32_t* hits);
+// Chooses the pivot from hits (of `total` bytes counted) and counts (as
+// countFindBytes made them): the fewest hits, then the rarest byte.
+void fitPivot(FindFilter* filter, const uint32_t* hits, const uint32_t* counts, uint64_t total);
+
+// The first place q in [from, to) where the text can stand with its byte
+// filter.pivot at data[q] (matchesAround), or `to`. The text's neighbours
+// of that byte are compared many bytes at a time; running off either end
+// of data counts as a possible match.
+uint32_t findPivot(const FindFilter& filter, const char* data, uint32_t length, uint32_t from,
+                   uint32_t to);
+// The same, byte by byte: the readable reference.
+uint32_t findPivotPlain(const FindFilter& filter, const char* data, uint32_t length, uint32_t from,
+                        uint32_t to);
 
 struct RegionScan {
     bool mayMatch;    // a match may start in the bytes scanned
@@ -126,6 +151,12 @@ bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count);
 // A search over the directories starts: directoryMayMatch takes
 // searchString as it is now and forgets what it scanned before.
 void startDirectoryScan();
+
+// The search's first step, from the directory `first`: one piece of the
+// pass over the rest of the data file that answers for the directories
+// after it. True once the pass is over; directoryMayMatch finishes it when
+// it is not, so that this is only needed to look at the keyboard between.
+bool advanceDirectoryScan(const DirNode* first);
 
 // False only when no line of the directory can hold searchString (as
 // startDirectoryScan found it). Bytes scanned for one directory answer for

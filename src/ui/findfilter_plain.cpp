@@ -153,3 +153,52 @@ RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t 
     }
     return {false, false};
 }
+
+namespace {
+
+// Whether the text's byte k stands at data[q] with the bytes beside it such
+// as a match has there: the text's neighbours of it, a quote or a carriage
+// return, or anything past the text's ends and the data's.
+bool pivotFits(const FindFilter& f, const char* data, uint32_t length, uint32_t q, uint32_t k) {
+    if (asciiLower(data[q]) != f.needle[k]) return false;
+    if (k > 0 && q > 0 && !skipped(data[q - 1]) && asciiLower(data[q - 1]) != f.needle[k - 1])
+        return false;
+    if (k + 1 < f.length && q + 1 < length && !skipped(data[q + 1]) &&
+        asciiLower(data[q + 1]) != f.needle[k + 1])
+        return false;
+    return true;
+}
+
+}  // namespace
+
+void countPivotHits(const FindFilter& f, const char* data, uint32_t length, uint32_t* hits) {
+    uint64_t inText[4] = {};
+    for (uint32_t k = 0; k < f.length; ++k) markEitherCase(inText, f.needle[k]);
+    for (uint32_t q = 0; q < length; ++q) {
+        if (!inByteSet(inText, static_cast<unsigned char>(data[q]))) continue;
+        for (uint32_t k = 0; k < f.length; ++k)
+            if (pivotFits(f, data, length, q, k)) ++hits[k];
+    }
+}
+
+void fitPivot(FindFilter* f, const uint32_t* hits, const uint32_t* counts, uint64_t total) {
+    f->usePivot = false;
+    if (f->length == 0 || total == 0) return;
+    uint32_t best = 0;
+    auto count = [&](uint32_t k) { return counts[static_cast<unsigned char>(f->needle[k])]; };
+    for (uint32_t k = 1; k < f->length; ++k)
+        if (hits[k] < hits[best] || (hits[k] == hits[best] && count(k) < count(best))) best = k;
+    f->pivot = best;
+    // At most about one place in 64 bytes to check: else the directories'
+    // own scans, which compare more of the text at once, do better.
+    f->usePivot = (hits[best] + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 64;
+}
+
+uint32_t findPivotPlain(const FindFilter& f, const char* data, uint32_t length, uint32_t from,
+                        uint32_t to) {
+    for (uint32_t q = from; q < to; ++q)
+        if (pivotFits(f, data, length, q, f.pivot) &&
+            matchesAround(data, length, q, f.needle, f.length, f.pivot))
+            return q;
+    return to;
+}

@@ -14,8 +14,9 @@ set -u
     crlf '"UTILS/","DISK","FORMAT.ZIP",,1000,A,930101,"Disk formatter"'
 } >"$WORK/sus.txt"
 # A catalogue whose index build takes a second or more, and so does a Find
-# of a text that nearly matches every description.
-yes 'BIG/,ONE,FILE.ZIP,,1000,A,930101,eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee' |
+# of a text that nearly matches every description (the text's last letter
+# stands twice in each after its first: no pass over the file rules it out).
+yes 'BIG/,ONE,FILE.ZIP,,1000,A,930101,eeeeeeeeeeeeeeeeeeeezeeeeeeeeeezeeeeeeeeeeeeee' |
     head -n 4000000 >"$WORK/huge.txt"
 
 # The program is started with the absolute path of its data file, which is

@@ -5,10 +5,13 @@
 set -u
 . "$(dirname "$0")/lib.sh" test_typeahead "$@"
 
-# Find: every description is 46 a's, the text looked for 45 a's and a b, so
-# every line is compared in full (a few seconds in the sanitizer build).
+# Find: every description is 46 a's and b's, the text looked for 45 a's and
+# a b, so every line is compared in full (a few seconds in the sanitizer
+# build); the b's stand often enough that no pass over the file rules the
+# text out.
 a46="$(printf 'a%.0s' $(seq 46))"
-yes "\"BIG/\",\"ONE\",\"FILE.ZIP\",,1000,A,930101,\"$a46\"" | head -n 600000 >"$WORK/slow.txt"
+ab46="aaaaaaaaaaaaaaaaaaaabaaaaaaaaaabaaaaaaaaaaaaaa"
+yes "\"BIG/\",\"ONE\",\"FILE.ZIP\",,1000,A,930101,\"$ab46\"" | head -n 600000 >"$WORK/slow.txt"
 run_peldra slow.txt
 expect_row 1 "Count:" 30
 

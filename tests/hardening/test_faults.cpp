@@ -307,7 +307,7 @@ TEST_F(HardeningFaults, DataFileCutShortWhileMapped) {
 
     // Find, with the index in place: the search stops with the message and
     // the directory list stays.
-    for (int atCall : {1, 3, 40}) {
+    for (int atCall : {1, 3, 9}) {
         SCOPED_TRACE(atCall);
         write(data_, catalogue);
         fs::remove(index_);

@@ -203,6 +203,73 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
     std::memcpy(searchString, savedSearch, sizeof savedSearch);
 }
 
+// The pass over the rest of the file from its pivot: the fast form finds
+// the same first place as the byte-by-byte one, for every pivot of the
+// text, and no place where a match stands lies before it (the match's own
+// pivot byte is one).
+TEST(DirectoryMayMatch, PivotPassFindsWhatThePlainOneFinds) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string text;
+    };
+    const std::string line = "D,,L.ZIP,,1,B,930101,\"" + std::string(70, 'x') + "\"\r\n";
+    std::vector<Case> cases = {
+        {"Plain", line + "D,,A.ZIP,,1,B,930101,Readme\r\n" + line, "readme"},
+        {"QuotesBesideThePivot", line + "D,,A.ZIP,,1,B,930101,R\"e\"a\"d\"m\"e\r\n", "readme"},
+        {"RunsOfQuotesAndCarriageReturns", line + "D,,A.ZIP,,1,B,\"\"Re\r\"\"ad\"\"\"me\"\n",
+         "readme"},
+        {"AtTheDataStart", "readme" + line, "readme"},
+        {"AtTheDataEnd", line + "READM", "readme"},
+        {"CutAtTheStart", "me" + line, "readme"},
+        {"NoMatch", line + line + "D,,A.ZIP,,1,B,930101,Reading me\n", "readme"},
+        {"CommonLetters", line + "D,,E.ZIP,,1,B,930101,\"eses sea tease essesareaeee\"\n",
+         "essesareaeee"},
+        {"NonLetters", line + "D,,A.ZIP,,1,B,930101,1.2.3-x\n", "2.3-"},
+    };
+    // Random bytes of a few letters, quotes, carriage returns and line feeds.
+    uint32_t seed = 1;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const char alphabet[] = "aAbB\"\r\n,x";
+    for (int i = 0; i < 300; ++i) {
+        std::string data(1 + next() % 300, ' ');
+        for (char& c : data) c = alphabet[next() % (sizeof alphabet - 1)];
+        std::string text(1 + next() % 5, ' ');
+        for (char& c : text) c = "abx"[next() % 3];
+        cases.push_back({"Random", data, text});
+    }
+    for (const Case& c : cases) {
+        FindFilter f;
+        prepareFindFilter(&f, c.text.c_str());
+        const char* data = c.data.data();
+        uint32_t length = static_cast<uint32_t>(c.data.size());
+        uint32_t firstMatch = length;
+        for (uint32_t at = length; at-- > 0;)
+            if (asciiLower(data[at]) == f.needle[0] &&
+                matchesAround(data, length, at, f.needle, f.length, 0))
+                firstMatch = at;
+        for (uint32_t k = 0; k < f.length; ++k) {
+            f.pivot = k;
+            // Where the first match has its byte k: quotes and carriage
+            // returns between are passed over.
+            uint32_t pivotAt = firstMatch;
+            for (uint32_t j = 0; pivotAt < length && j < k; ++j) {
+                ++pivotAt;
+                while (pivotAt < length && (data[pivotAt] == '"' || data[pivotAt] == '\r'))
+                    ++pivotAt;
+            }
+            for (uint32_t from : {0u, 1u, length / 2}) {
+                uint32_t plain = findPivotPlain(f, data, length, from, length);
+                EXPECT_EQ(findPivot(f, data, length, from, length), plain)
+                    << c.name << " " << c.text << " pivot " << k << " from " << from;
+                if (from == 0 && pivotAt < length) {
+                    EXPECT_LE(plain, pivotAt) << c.name << " " << c.text << " pivot " << k;
+                }
+            }
+        }
+    }
+}
+
 // Directories asked about one after another, as a search does: bytes
 // scanned for one answer for those after it in the file, and that must
 // never hide a match, whatever order the directories come in.
