@@ -29,6 +29,8 @@ E2E_STEP="start"
 
 e2e_cleanup() {
     tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    # The server leaves its socket file behind.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
     rm -rf "$WORK"
 }
 trap e2e_cleanup EXIT

@@ -28,6 +28,7 @@ socket="peldra-test-$$"
 work="$(mktemp -d)"
 cleanup() {
     tmux -L "$socket" kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # left by the server
     rm -rf "$work"
 }
 trap cleanup EXIT
