@@ -12,10 +12,8 @@ bool continuation(unsigned char c) {
 // Whether the bytes are the start of a sequence that more bytes could
 // complete: a lead byte and fewer continuation bytes than it needs.
 bool cutSequence(const unsigned char* bytes, size_t length) {
-    unsigned char lead = bytes[0];
-    if (lead < 0xC2 || lead > 0xF4) return false;
-    size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (length >= need) return false;
+    size_t need = static_cast<size_t>(utf8SequenceLength(bytes[0]));
+    if (need < 2 || length >= need) return false;
     for (size_t i = 1; i < length; ++i)
         if (!continuation(bytes[i])) return false;
     return true;
@@ -30,18 +28,12 @@ int decodeUtf8(const unsigned char* text, size_t length, char32_t* codePoint) {
         *codePoint = lead;
         return 1;
     }
-    int size;
-    char32_t value;
-    char32_t smallest;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2, value = lead & 0x1F, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3, value = lead & 0x0F, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4, value = lead & 0x07, smallest = 0x10000;
-    } else {
-        return 0;  // a continuation byte, C0, C1 or F5-FF
-    }
+    int size = utf8SequenceLength(lead);
+    if (size == 0) return 0;  // a continuation byte, C0, C1 or F5-FF
+    static constexpr char32_t leadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t smallestOf[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t value = lead & leadBits[size];
+    char32_t smallest = smallestOf[size];
     if (length < static_cast<size_t>(size)) return 0;
     for (int i = 1; i < size; ++i) {
         if (!continuation(text[i])) return 0;
@@ -104,5 +96,26 @@ size_t wholeLength(const unsigned char* text, size_t length) {
         if (continuation(c)) continue;
         return cutSequence(text + length - back, back) ? length - back : length;
     }
+    return length;
+}
+
+int utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+size_t encodeUtf8(char32_t c, unsigned char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    static constexpr unsigned char leadMark[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (size_t k = length - 1; k > 0; --k, c >>= 6)
+        out[k] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<unsigned char>(leadMark[length] | c);
     return length;
 }

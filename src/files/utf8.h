@@ -11,6 +11,12 @@
 // well-formed sequence: a stray continuation byte, a lead byte without its
 // continuations, an overlong form, a surrogate, past U+10FFFF.
 int decodeUtf8(const unsigned char* text, size_t length, char32_t* codePoint);
+// How many bytes a sequence that begins with lead takes (1 for ASCII, 2 to
+// 4 for a lead byte); 0 for a byte no sequence begins with.
+int utf8SequenceLength(unsigned char lead);
+// The UTF-8 bytes of a code point (at most U+10FFFF) into out (room for 4);
+// returns how many.
+size_t encodeUtf8(char32_t codePoint, unsigned char* out);
 
 // What a check of pieces has seen so far.
 struct Utf8Check {

@@ -7,6 +7,7 @@
 #include "catalogue/nodes.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/utf8.h"
 #include "frame/locations.h"
 #include "frame/status.h"
 #include "platform/ascii.h"
@@ -41,34 +42,6 @@ const char* pathOf(FileErrorKind kind) {
         default:
             return indexFilePath;
     }
-}
-
-// The length of the well-formed UTF-8 sequence that starts at p (2 to 4
-// bytes: no overlong form, no surrogate, nothing past U+10FFFF), else 0.
-// Reads no further than a byte that does not continue it, so never past
-// the terminating zero.
-size_t utf8Length(const unsigned char* p) {
-    unsigned char lead = p[0];
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (p[1] < low || p[1] > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-    return length;
 }
 
 void append(const char* text) {
@@ -122,7 +95,11 @@ void appendVisible(char* buffer, size_t capacity, const char* text) {
         size_t bytes = 1;
         bool control = *p < 0x20 || *p == 0x7F;
         if (*p >= 0x80) {
-            bytes = utf8Length(p);
+            // A well-formed sequence (the terminating zero ends a cut one).
+            size_t there = 1;
+            while (there < 4 && p[there]) ++there;
+            char32_t ignored;
+            bytes = static_cast<size_t>(decodeUtf8(p, there, &ignored));
             // U+0080-U+009F: C2 80 to C2 9F.
             control = bytes == 0 ? *p < 0xA0 : bytes == 2 && p[0] == 0xC2 && p[1] < 0xA0;
             if (bytes == 0) bytes = 1;

@@ -113,11 +113,7 @@ void typeUtf8Byte(LineEditor& e, unsigned char b) {
     else if (e.typedLength == 0)
         return;  // a continuation byte of nothing
     e.typed[e.typedLength++] = b;
-    unsigned char lead = e.typed[0];
-    int need = lead >= 0xC2 && lead <= 0xDF   ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
+    int need = utf8SequenceLength(e.typed[0]);
     if (e.typedLength < need) return;
     char32_t c;
     if (need != 0 && decodeUtf8(e.typed, static_cast<size_t>(need), &c) == need)

@@ -43,6 +43,10 @@ TEST(Utf8, DecodesWellFormedSequencesOnly) {
         EXPECT_EQ(decodeUtf8(bytes(c.text), c.text.size(), &got), c.length) << c.name;
         if (c.length) {
             EXPECT_EQ(got, c.codePoint) << c.name;
+            unsigned char encoded[4];
+            size_t length = encodeUtf8(c.codePoint, encoded);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(encoded), length), c.text) << c.name;
+            EXPECT_EQ(utf8SequenceLength(encoded[0]), c.length) << c.name;
         }
     }
 }

@@ -13,10 +13,8 @@
 // late the program asks for them.
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -43,6 +41,7 @@
 #include "platform/common/video_state.h"
 #include "platform/platform.h"
 #include "platform/tty/terminfo.h"
+#include "platform/unicode.h"
 #include "platform/video_bios.h"
 
 namespace map = platform::termmap;
@@ -540,11 +539,6 @@ void captureCrashSequence(bool mouse) {
     }
     appendCrashSequence(tigetstr("rmkx"));
     appendCrashSequence(tigetstr("rmcup"));
-}
-
-bool localeIsUtf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
 void setupGlyphs() {
