@@ -73,7 +73,7 @@ void decideCatalogueCharset() {
     catalogueCharset = chooseCharset(charsetChoice, false, false, false);
     if (charsetChoice != CharsetChoice::Auto || !platform::localeIsUtf8()) return;
     int16_t handle = -1;
-    if (openFile(&handle, dataFilePath, 0) != 0) return;
+    if (openFile(&handle, dataFilePath, platform::accessRead) != 0) return;
     uint16_t time = 0, date = 0;
     uint32_t size = 0;
     Utf8Check check;
@@ -99,7 +99,7 @@ void dataFileMayHold(const HeldQuestion* questions, size_t count, bool* mayHold)
     }
     int16_t handle = -1;
     if (open == 0) return;
-    bool failed = openFile(&handle, dataFilePath, 0) != 0;
+    bool failed = openFile(&handle, dataFilePath, platform::accessRead) != 0;
     // The last bytes of a piece go again before the next, so that a sequence
     // across two pieces is seen.
     size_t kept = 0;

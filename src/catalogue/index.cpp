@@ -471,7 +471,7 @@ void loadDirectoryIndex() {
     // read-only medium) goes to the cache, which is then looked at as the
     // default place was: a valid index there is read, any other rebuilt.
     for (;;) {
-        status = openFile(&indexHandle, indexFilePath, 0);
+        status = openFile(&indexHandle, indexFilePath, platform::accessRead);
         statusCode = status;
         if (status != 0 && status != status::fileNotFound) fatalFileError(status, IndexRead);
         if (status == status::fileNotFound) {

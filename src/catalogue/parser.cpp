@@ -24,14 +24,16 @@ void parseField(char* destination, int capacity) {
 }
 
 void parseCatalogueLine(CatalogueRecord* record) {
+    // Each field takes at most what its place in the record holds.
+    constexpr int directoryCapacity = sizeof record->directory;
     parseCursor = lineBuffer;
-    parseField(record->directory, 25);
+    parseField(record->directory, directoryCapacity);
     size_t used = std::strlen(record->directory);
-    parseField(record->directory + used, static_cast<int>(25 - used));
-    parseField(record->fileName, 13);
-    parseField(record->extra, 3);
-    parseField(record->size, 8);
-    parseField(record->type, 2);
-    parseField(record->date, 7);
-    parseField(record->description, 47);
+    parseField(record->directory + used, static_cast<int>(directoryCapacity - used));
+    parseField(record->fileName, sizeof record->fileName);
+    parseField(record->extra, sizeof record->extra);
+    parseField(record->size, sizeof record->size);
+    parseField(record->type, sizeof record->type);
+    parseField(record->date, sizeof record->date);
+    parseField(record->description, sizeof record->description);
 }

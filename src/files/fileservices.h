@@ -22,7 +22,7 @@ int16_t statusAfterCall(uint16_t error);
 // "..". 0, status::fileNotFound, pathNotFound, noMoreFiles or deviceNotReady;
 // record describes the entry on 0.
 int16_t findFile(FindRecord* record, const char* pattern);
-// accessMode 0 read only, 2 read and write. *handle is -1 on failure.
+// accessMode platform::accessRead or accessReadWrite. *handle is -1 on failure.
 int16_t openFile(int16_t* handle, const char* path, uint8_t accessMode);
 // Creates (or empties) the file. status::fileNotFound becomes invalidFileName,
 // pathNotFound becomes invalidDirectoryName.

@@ -95,8 +95,10 @@ namespace {
 
 // The handle for name in a mode: the console for no name.
 uint16_t openStreamHandle(const char* name, unsigned mode, int16_t* handle) {
-    if (!name || !*name) return platform::openConsole(mode == 0 ? 0 : 1, handle);
-    if (mode == 0) return platform::openHandle(name, 0, handle);
+    if (!name || !*name)
+        return platform::openConsole(mode == 0 ? platform::accessRead : platform::accessWrite,
+                                     handle);
+    if (mode == 0) return platform::openHandle(name, platform::accessRead, handle);
     if (mode == 1) return platform::createHandle(name, 0, handle);
     return platform::appendHandle(name, handle);
 }

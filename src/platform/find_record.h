@@ -26,6 +26,11 @@ constexpr uint8_t attrHidden = 2;
 constexpr uint8_t attrSystem = 4;
 constexpr uint8_t attrDirectory = 16;
 
+// Access modes of an open.
+constexpr uint8_t accessRead = 0;
+constexpr uint8_t accessWrite = 1;
+constexpr uint8_t accessReadWrite = 2;
+
 // The search mask that finds every kind of entry (17h).
 constexpr uint8_t searchAttributes = attrReadOnly | attrHidden | attrSystem | attrDirectory;
 

@@ -61,9 +61,9 @@ void loadColorConfig() {
     int16_t status = findFile(&found, configFilePath);
     if (status == status::noMoreFiles) return;
     if (status != 0) configError(status);
-    if (found.attribute & 1) configError(status::configFileReadOnly);
+    if (found.attribute & platform::attrReadOnly) configError(status::configFileReadOnly);
     int16_t handle = -1;
-    status = openFile(&handle, configFilePath, 2);
+    status = openFile(&handle, configFilePath, platform::accessReadWrite);
     if (status == platform::errFileOpenAlready) status = status::configIsReadFile;
     if (status != 0) configError(status);
     ColorConfig work;
@@ -108,7 +108,7 @@ void applyColors() {
 void saveColorConfig() {
     int16_t handle = -1;
     int16_t noted = 0;
-    int16_t status = openFile(&handle, configFilePath, 2);
+    int16_t status = openFile(&handle, configFilePath, platform::accessReadWrite);
     // A colour file that is a file the program has open (the data file,
     // through a link or /proc/self/fd/N) is neither written nor replaced.
     if (status != 0 && status != platform::errFileOpenAlready) {

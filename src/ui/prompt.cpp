@@ -279,7 +279,24 @@ int runLineEditor(const ScreenWindow& window, const char* prompt, const char* le
     return accepted;
 }
 
-int askQuestion(const ScreenWindow& window, const char* question, const char* legend, int* answer) {
+}  // namespace
+
+int editLine(const ScreenWindow& window, const char* prompt, Node** recall, const char* defaultText,
+             char* result, size_t resultSize) {
+    return runLineEditor(window, prompt, nullptr, recall, defaultText, result, resultSize);
+}
+
+int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
+                  bool refuseEmpty) {
+    showLegend(promptLegend);
+    int accepted =
+        runLineEditor(messageWindow, prompt, promptLegend, recall, nullptr, result, resultSize);
+    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = status::canceled;
+    return accepted;
+}
+
+int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer,
+                  const char* legend) {
     int column = static_cast<int>(std::strlen(question)) + 1;
     clearWindow(window);
     windowWrite(window, 1, 1, question);
@@ -306,30 +323,10 @@ int askQuestion(const ScreenWindow& window, const char* question, const char* le
     return 0;
 }
 
-}  // namespace
-
-int editLine(const ScreenWindow& window, const char* prompt, Node** recall, const char* defaultText,
-             char* result, size_t resultSize) {
-    return runLineEditor(window, prompt, nullptr, recall, defaultText, result, resultSize);
-}
-
-int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
-                  bool refuseEmpty) {
-    showLegend(promptLegend);
-    int accepted =
-        runLineEditor(messageWindow, prompt, promptLegend, recall, nullptr, result, resultSize);
-    if (!accepted || (refuseEmpty && result[0] == 0)) statusCode = status::canceled;
-    return accepted;
-}
-
-int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer) {
-    return askQuestion(window, question, nullptr, answer);
-}
-
 int askYesNo(const char* question) {
     showLegend(questionLegend);
     int answer = 0;
-    if (!askQuestion(messageWindow, question, questionLegend, &answer))
+    if (!yesNoQuestion(messageWindow, question, &answer, questionLegend))
         statusCode = status::canceled;
     return answer;
 }

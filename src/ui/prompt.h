@@ -19,7 +19,10 @@ int editLine(const ScreenWindow& window, const char* prompt, Node** recall, cons
 int promptForText(char* result, size_t resultSize, Node** recall, const char* prompt,
                   bool refuseEmpty);
 // Shows the question and reads one key: 1 for N or Y (answer 0 or 1), else 0.
-int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer);
+// A resize is no answer: the question is asked again on the new last row,
+// with the legend (if any) shown under it again.
+int yesNoQuestion(const ScreenWindow& window, const char* question, int* answer,
+                  const char* legend = nullptr);
 // yesNoQuestion on the message line with the "ESC-Cancel" legend; statusCode
 // status::canceled when neither N nor Y was pressed. Returns 1 for yes.
 int askYesNo(const char* question);

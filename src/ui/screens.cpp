@@ -119,8 +119,9 @@ void runListScreen(const ListScreen& screen) {
     }
 }
 
-// ENTER, a click on the highlighted directory, and a successful Find, Next
-// or Go to directory on the directory list: the file list, then back here.
+// After the directory's files were loaded (ENTER or a click on the highlighted
+// directory) or a Find or Next found a line: the file list screen, then back
+// here. A load that failed shows its status instead; nothing is opened here.
 Redraw showFiles() {
     if (statusCode != 0) return StatusAndKey;
     runFileListScreen();
