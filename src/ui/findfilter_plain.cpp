@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "text/ascii.h"
 #include "ui/findfilter.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/common/files_internal.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
+#include "text/ascii.h"
 
 namespace platform {
 
