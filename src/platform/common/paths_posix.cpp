@@ -57,10 +57,6 @@ uint16_t missingAt(const std::string& path) {
 
 namespace {
 
-char foldAscii(char c) {
-    return asciiUpper(c);
-}
-
 std::string joined(const std::string& directory, std::string_view name) {
     std::string path = directory;
     if (!path.empty() && path.back() != '/') path += '/';
@@ -216,7 +212,7 @@ bool partMatches(std::string_view pattern, std::string_view part) {
             if (at < part.size()) ++at;
             continue;
         }
-        if (at >= part.size() || foldAscii(p) != foldAscii(part[at])) return false;
+        if (at >= part.size() || asciiUpper(p) != asciiUpper(part[at])) return false;
         ++at;
     }
     return at == part.size();
