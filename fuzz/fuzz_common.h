@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ascii.h"
 #include "platform/headless.h"
 #include "screen/display.h"
 #include "screen/windows.h"
+#include "text/ascii.h"
 
 inline void fuzzScreen() {
     platform::headless::reset();

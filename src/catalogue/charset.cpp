@@ -7,8 +7,8 @@
 #include "files/fileservices.h"
 #include "files/utf8.h"
 #include "frame/locations.h"
-#include "platform/ascii.h"
 #include "platform/unicode.h"
+#include "text/ascii.h"
 
 Charset catalogueCharset = Charset::Cp437;
 CharsetChoice charsetChoice = CharsetChoice::Auto;

@@ -10,10 +10,10 @@
 #include "files/utf8.h"
 #include "frame/locations.h"
 #include "frame/status.h"
-#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/windows.h"
+#include "text/ascii.h"
 #include "ui/log.h"
 
 std::atomic<bool> indexFileIncomplete{false};

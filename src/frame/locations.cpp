@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "frame/status.h"
-#include "platform/ascii.h"
 #include "platform/platform.h"
+#include "text/ascii.h"
 
 char dataFilePath[pathCapacity];
 char indexFilePath[pathCapacity];

@@ -17,9 +17,9 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
-#include "platform/ascii.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
+#include "text/ascii.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
 

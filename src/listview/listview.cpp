@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "catalogue/charset.h"
-#include "platform/ascii.h"
 #include "screen/display.h"
+#include "text/ascii.h"
 
 ListView directoryView;
 ListView fileView;

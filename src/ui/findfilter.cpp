@@ -15,7 +15,7 @@
 #include "files/bytemasks.h"
 #include "files/textstream.h"
 #include "files/widescan.h"
-#include "platform/ascii.h"
+#include "text/ascii.h"
 #include "ui/find.h"
 #include "ui/findtext.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "text/ascii.h"
 #include "ui/findfilter.h"
 
 namespace {
@@ -16,14 +16,14 @@ inline bool skipped(char c) {
 // What a scan ORs into a byte before comparing it with c: 0x20 for a
 // lower-case letter, so that either case matches.
 char foldFor(char c) {
-    return (c >= 'a' && c <= 'z') ? 0x20 : 0;
+    return asciiUpper(c) != c ? 0x20 : 0;
 }
 
 // Adds byte c to the set, and for a lower-case letter its upper case too.
 void markEitherCase(uint64_t* set, char c) {
     auto put = [&](unsigned char b) { set[b >> 6] |= 1ULL << (b & 63); };
     put(static_cast<unsigned char>(c));
-    if (c >= 'a' && c <= 'z') put(static_cast<unsigned char>(c - 'a' + 'A'));
+    if (asciiUpper(c) != c) put(static_cast<unsigned char>(asciiUpper(c)));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "catalogue/charset.h"
 #include "catalogue/index.h"
 #include "files/utf8.h"
-#include "platform/ascii.h"
 #include "platform/unicode.h"
+#include "text/ascii.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "catalogue/charset.h"
 #include "files/utf8.h"
 #include "frame/status.h"
-#include "platform/ascii.h"
 #include "screen/celltext.h"
 #include "screen/display.h"
 #include "screen/keyboard.h"
+#include "text/ascii.h"
 
 namespace {
 

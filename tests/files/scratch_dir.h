@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "platform/ascii.h"
+#include "text/ascii.h"
 
 class ScratchDir {
 public:

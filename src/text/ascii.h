@@ -1,5 +1,6 @@
 // Case in plain ASCII: only the letters a-z and A-Z change; every other
-// byte, code page 437 letters included, stays as it is.
+// byte, code page 437 letters included, stays as it is. Pure text helpers,
+// with no locale and no C library call, for every layer.
 #pragma once
 
 #include <string_view>
