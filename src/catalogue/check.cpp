@@ -62,7 +62,8 @@ void findFields(const char* line, uint32_t length, LineFields* f) {
 // The characters of field k that the parser keeps, the quotes not counted.
 uint32_t fieldLength(const char* line, const LineFields& f, unsigned k) {
     uint32_t n = f.to[k] - f.from[k];
-    if (f.quoted) n -= static_cast<uint32_t>(std::count(line + f.from[k], line + f.to[k], linerules::quote));
+    if (f.quoted)
+        n -= static_cast<uint32_t>(std::count(line + f.from[k], line + f.to[k], linerules::quote));
     return n;
 }
 

@@ -5,6 +5,7 @@
 #include "files/bytemasks.h"
 #include "platform/platform.h"
 
+// The rules over blocks, once per form.
 #include "files/scanforms.inc"
 
 namespace linerules {

@@ -88,7 +88,7 @@ void findFieldEnds(const char* line, uint32_t length, unsigned most, FieldEnds* 
 // place where they all stand, in either case for a letter, is a candidate
 // for the text.
 struct TextSamples {
-    int count;  // 1 to 4
+    int count;  // 1 to 4; the entries after them are read too
     uint32_t offsets[4];
     char bytes[4];  // lower case
     char folds[4];  // 0x20 for a letter, else 0

@@ -56,8 +56,7 @@ uint32_t stopInRun(const char* from, uint32_t avail) {
 // A line that ends in LF or CR LF within the buffer and holds no other
 // carriage return, no zero byte (which ends readTextLine's line early) and
 // no byte 26 is given as it stands.
-bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length,
-                      unsigned capacity) {
+bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length, unsigned capacity) {
     using namespace linerules;
     const char* b = stream->buffer;
     // A line longer than the caller takes comes in pieces: no need to look
@@ -376,7 +375,8 @@ void textStreamPrintf(TextStream* stream, const char* format, ...) {
     }
     for (int i = 0; i < n; ++i) {
         if (!reserve(stream, 2)) break;
-        if (text[i] == linerules::lineFeed) stream->buffer[stream->end++] = linerules::carriageReturn;
+        if (text[i] == linerules::lineFeed)
+            stream->buffer[stream->end++] = linerules::carriageReturn;
         stream->buffer[stream->end++] = text[i];
     }
     std::free(large);

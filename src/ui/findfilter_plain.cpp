@@ -159,7 +159,8 @@ namespace {
 // return, or anything past the text's ends and the data's.
 bool pivotFits(const FindFilter& f, const char* data, uint32_t length, uint32_t q, uint32_t k) {
     if (asciiLower(data[q]) != f.needle[k]) return false;
-    if (k > 0 && q > 0 && !droppedFromText(data[q - 1]) && asciiLower(data[q - 1]) != f.needle[k - 1])
+    if (k > 0 && q > 0 && !droppedFromText(data[q - 1]) &&
+        asciiLower(data[q - 1]) != f.needle[k - 1])
         return false;
     if (k + 1 < f.length && q + 1 < length && !droppedFromText(data[q + 1]) &&
         asciiLower(data[q + 1]) != f.needle[k + 1])
