@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/bytemasks.h"
+#include "files/linerules.h"
 #include "frame/status.h"
 
 namespace {
@@ -17,9 +17,8 @@ constexpr const char* fieldNames[] = {"directory", "file name", "extra field", "
                                       "type",      "date",      "description"};
 constexpr unsigned fieldLimits[] = {24, 12, 2, 7, 1, 6, 46};
 
-constexpr unsigned lineFields = 8;
-// The most characters the line reader gives as one line.
-constexpr unsigned pieceLength = 255;
+using linerules::lineFields;
+using linerules::pieceLength;
 
 // One problem, kept until the whole file is read: a directory's runs are
 // listed at its second run, and only the end tells them all.
@@ -46,31 +45,14 @@ struct LineFields {
 // line[0, length) may be read 64 bytes past length. A zero byte ends the
 // line, as it ends the parser's fields.
 void findFields(const char* line, uint32_t length, LineFields* f) {
-    using namespace bytemasks;
-    uint32_t commas[lineFields];
-    unsigned found = 0;
-    uint64_t quotes = 0;
-    uint64_t parity = 0;  // all ones when a block starts inside quotes
-    for (uint32_t at = 0; at < length && found < lineFields; at += 64) {
-        Block b = load(line + at);
-        uint64_t valid = lowBits(length - at);
-        if (uint64_t zeros = equal(b, 0) & valid) {
-            length = at + static_cast<uint32_t>(__builtin_ctzll(zeros));
-            valid = lowBits(length - at);
-        }
-        uint64_t q = equal(b, '"') & valid;
-        quotes |= q;
-        uint64_t inside = prefixXor(q) ^ parity;
-        parity = (inside >> 63) ? ~0ULL : 0;
-        for (uint64_t s = equal(b, ',') & ~inside & valid; s != 0 && found < lineFields; s &= s - 1)
-            commas[found++] = at + static_cast<uint32_t>(__builtin_ctzll(s));
-    }
+    linerules::FieldEnds ends;
+    linerules::findFieldEnds(line, length, lineFields, &ends);
     // With eight commas found the last field ends at the eighth.
-    f->count = found >= lineFields - 1 ? lineFields : found + 1;
-    f->quoted = quotes != 0;
+    f->count = ends.count >= lineFields - 1 ? lineFields : ends.count + 1;
+    f->quoted = ends.quoted;
     uint32_t from = 0;
     for (unsigned k = 0; k < f->count; ++k) {
-        uint32_t to = k < found ? commas[k] : length;
+        uint32_t to = k < ends.count ? ends.at[k] : ends.length;
         f->from[k] = from;
         f->to[k] = to;
         from = to + 1;
@@ -80,7 +62,8 @@ void findFields(const char* line, uint32_t length, LineFields* f) {
 // The characters of field k that the parser keeps, the quotes not counted.
 uint32_t fieldLength(const char* line, const LineFields& f, unsigned k) {
     uint32_t n = f.to[k] - f.from[k];
-    if (f.quoted) n -= static_cast<uint32_t>(std::count(line + f.from[k], line + f.to[k], '"'));
+    if (f.quoted)
+        n -= static_cast<uint32_t>(std::count(line + f.from[k], line + f.to[k], linerules::quote));
     return n;
 }
 
@@ -94,7 +77,7 @@ unsigned copyField(const char* line, const LineFields& f, unsigned k, char* out,
         return n;
     }
     for (uint32_t i = f.from[k]; i < f.to[k] && n < room; ++i)
-        if (line[i] != '"') out[n++] = line[i];
+        if (line[i] != linerules::quote) out[n++] = line[i];
     return n;
 }
 

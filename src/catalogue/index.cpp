@@ -7,7 +7,6 @@
 #include "catalogue/charset.h"
 #include "catalogue/linescan.h"
 #include "catalogue/selection.h"
-#include "files/bytemasks.h"
 #include "files/fileservices.h"
 #include "frame/exits.h"
 #include "frame/locations.h"
@@ -281,31 +280,7 @@ const char* formatDirectoryLine(const DirNode* d, char* line) {
         (!isAscii(d->record.name) || !isAscii(d->record.newest)))
         return formatUtf8DirectoryLine(d, line);
     char* out = line;
-#ifdef PELDRA_SSE2
-    // The name, at most 24 characters and ended within its 25 bytes, padded
-    // to 24 with blanks in two 16-byte pieces: the record's 32 bytes of name
-    // and date may be read, the line buffer written.
-    {
-        const char* name = d->record.name;
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 16));
-        const __m128i zero = _mm_setzero_si128();
-        unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
-        __m128i length = _mm_set1_epi8(static_cast<char>(__builtin_ctz(zeros | (1u << 24))));
-        const __m128i low = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i high = _mm_add_epi8(low, _mm_set1_epi8(16));
-        const __m128i blanks = _mm_set1_epi8(' ');
-        __m128i keepLow = _mm_cmplt_epi8(low, length), keepHigh = _mm_cmplt_epi8(high, length);
-        a = _mm_or_si128(_mm_and_si128(keepLow, a), _mm_andnot_si128(keepLow, blanks));
-        b = _mm_or_si128(_mm_and_si128(keepHigh, b), _mm_andnot_si128(keepHigh, blanks));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
-        out += 24;
-    }
-#else
     out = putLeft(out, d->record.name, 24);
-#endif
     *out++ = ' ';
     *out++ = ' ';
     out = putLeft(out, d->record.newest, 5);

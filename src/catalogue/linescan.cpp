@@ -1,61 +1,40 @@
 #include "catalogue/linescan.h"
 
-#if defined(__x86_64__) && !defined(PELDRA_PORTABLE)
-#include <immintrin.h>
-#endif
-
 #include <cstring>
 
 #include "files/bytemasks.h"
-#include "files/widescan.h"
+#include "files/linerules.h"
 
-// The block loop, compiled once for the CPUs the build targets and once
-// more for CPUs with AVX2, taken when the CPU has it.
-#define PELDRA_SCAN_NAMESPACE linesBase
-#include "catalogue/linescan_block.inc"
-#undef PELDRA_SCAN_NAMESPACE
+namespace {
 
-#ifdef PELDRA_WIDE_SCAN
-#include "files/widescan_begin.inc"
-#define PELDRA_SCAN_NAMESPACE linesAvx2
-#define PELDRA_SCAN_WIDE 1
-#include "catalogue/linescan_block.inc"
-#undef PELDRA_SCAN_WIDE
-#undef PELDRA_SCAN_NAMESPACE
-#include "files/widescan_end.inc"
-#endif
+// The found field ends into line, for a line of length characters.
+inline void putBounds(BuildLine* line, uint32_t length, const uint32_t* bounds, int found) {
+    line->length = length;
+    line->firstEnd = found >= 1 ? bounds[0] : length;
+    line->secondEnd = found >= 2 ? bounds[1] : length;
+    line->prefix = found >= 2 ? bounds[1] + 1 : 0;
+    line->dateFrom = found >= 6 ? bounds[5] + 1 : length;
+    line->dateTo = found >= 7 ? bounds[6] : length;
+}
+
+}  // namespace
+
+// The block loop, compiled once for each form of the scans.
+#define PELDRA_SCAN_BODY "catalogue/linescan_block.inc"
+#include "files/scanforms.inc"
+#undef PELDRA_SCAN_BODY
 
 uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
                         RawPrefix* prefix) {
-#ifdef PELDRA_WIDE_SCAN
-    if (wideScanSupported()) return linesAvx2::scanLines(data, length, lines, most, prefix);
-#endif
-    return linesBase::scanLines(data, length, lines, most, prefix);
+    PELDRA_SCAN_CALL(scanLines(data, length, lines, most, prefix));
 }
 
 void findLineFields(const char* line, unsigned length, BuildLine* out) {
-    using namespace bytemasks;
-    if (const void* zero = std::memchr(line, 0, length))
-        length = static_cast<unsigned>(static_cast<const char*>(zero) - line);
-    uint32_t bounds[7];
-    int found = 0;
-    uint64_t parity = 0;
-    for (uint32_t at = 0; at < length && found < 7; at += 64) {
-        Block b = load(line + at);
-        uint64_t inside = prefixXor(equal(b, '"')) ^ parity;
-        parity = (inside >> 63) ? ~0ULL : 0;
-        for (uint64_t m = equal(b, ',') & ~inside & lowBits(length - at); m != 0 && found < 7;
-             m &= m - 1)
-            bounds[found++] = at + static_cast<uint32_t>(__builtin_ctzll(m));
-    }
+    linerules::FieldEnds ends;
+    linerules::findFieldEnds(line, length, 7, &ends);
     out->start = 0;
     out->next = 0;
-    out->length = length;
-    out->firstEnd = found >= 1 ? bounds[0] : length;
-    out->secondEnd = found >= 2 ? bounds[1] : length;
-    out->prefix = found >= 2 ? bounds[1] + 1 : 0;
-    out->dateFrom = found >= 6 ? bounds[5] + 1 : length;
-    out->dateTo = found >= 7 ? bounds[6] : length;
+    putBounds(out, ends.length, ends.at, static_cast<int>(ends.count));
     out->sameRaw = false;
 }
 
@@ -66,7 +45,7 @@ inline unsigned copyWithoutQuotes(char* out, const char* line, uint32_t from, ui
                                   unsigned room) {
     unsigned n = 0;
     for (uint32_t i = from; i < to && n < room; ++i)
-        if (line[i] != '"') out[n++] = line[i];
+        if (line[i] != linerules::quote) out[n++] = line[i];
     return n;
 }
 
@@ -81,7 +60,8 @@ void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
         more = b.secondEnd - b.firstEnd - 1;
         if (more > 24 - n) more = 24 - n;
     }
-    if (!std::memchr(line, '"', n) && !std::memchr(line + b.firstEnd + 1, '"', more)) {
+    if (!std::memchr(line, linerules::quote, n) &&
+        !std::memchr(line + b.firstEnd + 1, linerules::quote, more)) {
         std::memcpy(directory, line, n);
         std::memcpy(directory + n, line + b.firstEnd + 1, more);
         directory[n + more] = 0;

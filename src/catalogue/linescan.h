@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/linerules.h"
+
 // One line found by scanBuildLines. Offsets count from the line's start.
 struct BuildLine {
     uint32_t start;      // in the bytes scanned
@@ -99,8 +101,8 @@ inline BuildDate buildLineDateBytes(const char* line, const BuildLine& bounds) {
     // A quote at either end of the field is dropped here, any other left
     // to buildQuotedDate.
     uint32_t from = bounds.dateFrom, to = bounds.dateTo;
-    if (from < to && line[from] == '"') ++from;
-    if (from < to && line[to - 1] == '"') --to;
+    if (from < to && line[from] == linerules::quote) ++from;
+    if (from < to && line[to - 1] == linerules::quote) --to;
     unsigned n = to - from;
     if (n > 6) n = 6;
     uint64_t word;
@@ -108,7 +110,7 @@ inline BuildDate buildLineDateBytes(const char* line, const BuildLine& bounds) {
     uint64_t keep = n == 0 ? 0 : ~0ULL >> (64 - 8 * n);
     // A quote among the n bytes: a zero byte in word ^ quotes (the lowest
     // flag is exact, any above it lies above a true one).
-    constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * '"';
+    constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * linerules::quote;
     uint64_t x = word ^ quotes;
     if (((x - ones) & ~x & (ones << 7) & keep) == 0) return {word & keep, n};
 #endif

@@ -2,22 +2,25 @@
 
 #include <cstring>
 
+#include "files/linerules.h"
+
 char lineBuffer[256];
 const char* parseCursor = lineBuffer;
 
 void parseField(char* destination, int capacity) {
+    using namespace linerules;
     bool quoted = false;
     int remaining = capacity;
     char* out = destination;
     for (;;) {
         char c = *parseCursor;
-        if (c == 0) break;
+        if (c == textEnd) break;
         ++parseCursor;
-        if (c == '"') {
+        if (c == quote) {
             quoted = !quoted;
             continue;
         }
-        if (!quoted && c == ',') break;
+        if (!quoted && c == fieldSeparator) break;
         if (--remaining > 0) *out++ = c;
     }
     *out = 0;

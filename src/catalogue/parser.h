@@ -2,8 +2,9 @@
 // two parts, file name, extra, size, type, date YYMMDD, description). A double
 // quote flips quoting anywhere and is never copied; a comma inside quotes is
 // an ordinary character; overlong fields are cut; missing fields are empty.
-// This is the readable form of the rules; the index build's fast reading
-// (linescan.h) must agree with it.
+// This is the readable form of the rules (their bytes are named in
+// files/linerules.h); the index build's fast reading (linescan.h) must agree
+// with it.
 #pragma once
 
 #include "catalogue/nodes.h"

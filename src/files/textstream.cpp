@@ -44,18 +44,37 @@ bool refill(TextStream* stream) {
 }
 
 // The first line feed, carriage return or byte 26 in from[0, avail), or
-// avail; from may be read 63 bytes past avail (the stream's slack).
+// avail (zero bytes are text here); from may be read 63 bytes past avail
+// (the stream's slack).
 uint32_t stopInRun(const char* from, uint32_t avail) {
-    for (uint32_t at = 0; at < avail; at += 64) {
-        uint64_t low = bytemasks::atMost(bytemasks::load(from + at), endOfFileMark) &
-                       bytemasks::lowBits(avail - at);
-        for (; low != 0; low &= low - 1) {
-            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
-            char c = from[hit];
-            if (c == '\n' || c == '\r' || c == endOfFileMark) return hit;
-        }
-    }
-    return avail;
+    uint32_t at = linerules::nextLineStop(from, 0, avail);
+    while (at < avail && from[at] == linerules::textEnd)
+        at = linerules::nextLineStop(from, at + 1, avail);
+    return at;
+}
+
+// A line that ends in LF or CR LF within the buffer and holds no other
+// carriage return, no zero byte (which ends readTextLine's line early) and
+// no byte 26 is given as it stands.
+bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length, unsigned capacity) {
+    using namespace linerules;
+    const char* b = stream->buffer;
+    // A line longer than the caller takes comes in pieces: no need to look
+    // further than one piece, whatever the rest of the buffer holds.
+    uint32_t limit =
+        stream->end - stream->start > capacity ? stream->start + capacity : stream->end;
+    uint32_t special = nextLineStop(b, stream->start, limit);
+    uint32_t next = 0;
+    if (special < stream->end && b[special] == lineFeed)
+        next = special + 1;
+    else if (special + 1 < stream->end && b[special] == carriageReturn &&
+             b[special + 1] == lineFeed)
+        next = special + 2;
+    if (next == 0 || special - stream->start > capacity - 1) return false;
+    *line = b + stream->start;
+    *length = special - stream->start;
+    stream->start = next;
+    return true;
 }
 
 // After a piece that filled the caller's buffer: a line end that follows at
@@ -78,11 +97,11 @@ void swallowLineEnd(TextStream* stream) {
             if (!refill(stream)) break;
         }
         char c = stream->buffer[stream->start + returns];
-        if (c == '\n') {
+        if (c == linerules::lineFeed) {
             stream->start += returns + 1;
             return;
         }
-        if (c != '\r') break;
+        if (c != linerules::carriageReturn) break;
         ++returns;
     }
     if (textStreamPosition(stream) != nextPiece && ioStatus == 0)
@@ -216,8 +235,8 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
             break;
         }
         ++stream->start;
-        if (c == '\r') continue;
-        buffer[stored++] = '\n';
+        if (c == linerules::carriageReturn) continue;
+        buffer[stored++] = linerules::lineFeed;
         sawLineFeed = true;
         break;
     }
@@ -226,14 +245,15 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
         return ioStatus;
     }
     buffer[stored] = 0;
-    if (char* lf = static_cast<char*>(std::memchr(buffer, '\n', stored))) *lf = 0;
+    if (char* lf = static_cast<char*>(std::memchr(buffer, linerules::lineFeed, stored))) *lf = 0;
     if (!sawLineFeed && stored == limit) swallowLineEnd(stream);
     return ioStatus;
 }
 
-int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length,
-                             char* fallback, unsigned capacity) {
+int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                         unsigned capacity) {
     ioStatus = 0;
+    if (stream->start < stream->end && textLineInBuffer(stream, line, length, capacity)) return 0;
     if (textStreamCut(stream))
         ioStatus = status::dataFileChanged;
     else if (stream->start == stream->end)
@@ -246,9 +266,7 @@ int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* le
         *length = 0;
         return ioStatus;
     }
-    if (stream->start < stream->end &&
-        textstream_detail::textLineInBuffer(stream, line, length, capacity))
-        return 0;
+    if (stream->start < stream->end && textLineInBuffer(stream, line, length, capacity)) return 0;
     int16_t status = readTextLine(stream, fallback, capacity);
     *line = fallback;
     *length = fallback[0] == endOfFileMark ? 0 : static_cast<unsigned>(std::strlen(fallback));
@@ -359,7 +377,8 @@ void textStreamPrintf(TextStream* stream, const char* format, ...) {
     }
     for (int i = 0; i < n; ++i) {
         if (!reserve(stream, 2)) break;
-        if (text[i] == '\n') stream->buffer[stream->end++] = '\r';
+        if (text[i] == linerules::lineFeed)
+            stream->buffer[stream->end++] = linerules::carriageReturn;
         stream->buffer[stream->end++] = text[i];
     }
     std::free(large);

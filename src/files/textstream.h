@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "files/bytemasks.h"
 #include "files/fileservices.h"
+#include "files/linerules.h"
 #include "platform/platform.h"
 
 struct TextStream {
@@ -37,7 +37,7 @@ constexpr uint8_t textAppend = 2;  // created if it does not exist
 constexpr uint32_t readSlack = 64;
 
 // The byte readTextLine puts first in the buffer when no line could be read.
-constexpr char endOfFileMark = 26;
+constexpr char endOfFileMark = linerules::endOfData;
 
 // Opens name (empty or null: the console) with a mode number; *stream is
 // set (null on failure) unless the mode is above textAppend, which gives status::textOpenFailed at
@@ -58,80 +58,19 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity);
 // the stream's buffer, *length excludes the line end. Falls back to
 // readTextLine into fallback (capacity bytes) for lines that need it. Same
 // pieces, same statuses and the same end mark as readTextLine.
-inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length,
-                                char* fallback, unsigned capacity);
-
-// The out-of-line part of readTextLineView.
-int16_t readTextLineViewSlow(TextStream* stream, const char** line, unsigned* length,
-                             char* fallback, unsigned capacity);
-
-namespace textstream_detail {
-
-inline bool isSpecial(char c) {
-    return c == '\n' || c == '\r' || c == 0 || c == endOfFileMark;
-}
-
-// The first byte at or after `from` that a line reader must look at: a line
-// feed, a carriage return, a zero byte or byte 26; `end` when there is none.
-// Every such byte is at most 26: those are found 64 at a time, then the few
-// looked at. Reads up to 63 bytes past `end` (the stream's slack).
-inline uint32_t firstSpecial(const char* buffer, uint32_t from, uint32_t end) {
-    for (uint32_t at = from; at < end; at += 64) {
-        uint64_t low = bytemasks::atMost(bytemasks::load(buffer + at), endOfFileMark) &
-                       bytemasks::lowBits(end - at);
-        for (; low != 0; low &= low - 1) {
-            uint32_t hit = at + static_cast<uint32_t>(__builtin_ctzll(low));
-            if (isSpecial(buffer[hit])) return hit;
-        }
-    }
-    return end;
-}
-
-// A line that ends in LF or CR LF within the buffer and holds no other
-// carriage return, no zero byte (which ends readTextLine's line early) and
-// no byte 26 is given as it stands.
-inline bool textLineInBuffer(TextStream* stream, const char** line, unsigned* length,
-                             unsigned capacity) {
-    const char* b = stream->buffer;
-    // A line longer than the caller takes comes in pieces: no need to look
-    // further than one piece, whatever the rest of the buffer holds.
-    uint32_t limit =
-        stream->end - stream->start > capacity ? stream->start + capacity : stream->end;
-    uint32_t special = firstSpecial(b, stream->start, limit);
-    uint32_t next = 0;
-    if (special < stream->end && b[special] == '\n')
-        next = special + 1;
-    else if (special + 1 < stream->end && b[special] == '\r' && b[special + 1] == '\n')
-        next = special + 2;
-    if (next == 0 || special - stream->start > capacity - 1) return false;
-    *line = b + stream->start;
-    *length = special - stream->start;
-    stream->start = next;
-    return true;
-}
-
-}  // namespace textstream_detail
-
-inline int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length,
-                                char* fallback, unsigned capacity) {
-    if (stream->start < stream->end &&
-        textstream_detail::textLineInBuffer(stream, line, length, capacity)) {
-        ioStatus = 0;
-        return 0;
-    }
-    return readTextLineViewSlow(stream, line, length, fallback, capacity);
-}
+int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
+                         unsigned capacity);
 
 // After a line of capacity - 1 characters from readTextLine or
 // readTextLineView: whether it was a piece of a longer line, whose rest the
 // next read gives. False when its line feed was read with it, and when the
 // data ends after it (the end of the file, byte 26).
 inline bool textLineContinues(const TextStream* stream) {
-    if (stream->start > 0 && stream->buffer[stream->start - 1] == '\n') return false;
+    if (stream->start > 0 && stream->buffer[stream->start - 1] == linerules::lineFeed) return false;
     // Carriage returns that no line feed follows begin the next piece, which
     // drops them: the line goes on only where something else comes after.
     auto at = stream->start;
-    while (at < stream->end && stream->buffer[at] == '\r') ++at;
+    while (at < stream->end && stream->buffer[at] == linerules::carriageReturn) ++at;
     return at < stream->end && stream->buffer[at] != endOfFileMark;
 }
 

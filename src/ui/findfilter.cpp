@@ -7,23 +7,17 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__x86_64__) && !defined(PELDRA_PORTABLE)
-#include <immintrin.h>
-#endif
-
 #include "catalogue/index.h"
 #include "files/bytemasks.h"
+#include "files/linerules.h"
 #include "files/textstream.h"
-#include "files/widescan.h"
 #include "text/ascii.h"
 #include "ui/find.h"
 #include "ui/findtext.h"
 
 namespace {
 
-inline bool skipped(char c) {
-    return c == '"' || c == '\r';
-}
+using linerules::droppedFromText;
 
 // A run of quotes and carriage returns ends just before data[at]: whether a
 // match can have that run inside, its neighbours being two bytes of the
@@ -32,7 +26,7 @@ inline bool skipped(char c) {
 bool runMayMatch(const FindFilter& f, const char* data, uint32_t length, uint32_t at,
                  bool atLineStart) {
     long left = static_cast<long>(at) - 1;
-    while (left >= 0 && skipped(data[left])) --left;
+    while (left >= 0 && droppedFromText(data[left])) --left;
     if (left < 0) return !atLineStart;
     char before = asciiLower(data[left]), after = asciiLower(data[at]);
     for (uint32_t k = 1; k < f.length; ++k)
@@ -50,37 +44,19 @@ inline unsigned nthBit(uint64_t m, long n) {
 
 }  // namespace
 
-// The block scan, compiled once for the CPUs the build targets and once more
-// for CPUs with AVX2, taken when the CPU has it.
-#define PELDRA_SCAN_NAMESPACE scanBase
-#include "ui/findfilter_scan.inc"
-#undef PELDRA_SCAN_NAMESPACE
-
-#ifdef PELDRA_WIDE_SCAN
-#include "files/widescan_begin.inc"
-#define PELDRA_SCAN_NAMESPACE scanAvx2
-#define PELDRA_SCAN_WIDE 1
-#include "ui/findfilter_scan.inc"
-#undef PELDRA_SCAN_WIDE
-#undef PELDRA_SCAN_NAMESPACE
-#include "files/widescan_end.inc"
-#endif
+// The block scan, compiled once for each form of the scans.
+#define PELDRA_SCAN_BODY "ui/findfilter_scan.inc"
+#include "files/scanforms.inc"
+#undef PELDRA_SCAN_BODY
 
 RegionScan scanRegion(const FindFilter& f, const char* data, uint32_t length, long* linesLeft,
                       bool atLineStart, uint32_t* unscanned, uint32_t from, LineEnds* lineEnds) {
-#ifdef PELDRA_WIDE_SCAN
-    if (wideScanSupported())
-        return scanAvx2::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
-#endif
-    return scanBase::scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds);
+    PELDRA_SCAN_CALL(scan(f, data, length, linesLeft, atLineStart, unscanned, from, lineEnds));
 }
 
 uint32_t findPivot(const FindFilter& f, const char* data, uint32_t length, uint32_t from,
                    uint32_t to) {
-#ifdef PELDRA_WIDE_SCAN
-    if (wideScanSupported()) return scanAvx2::pivot(f, data, length, from, to);
-#endif
-    return scanBase::pivot(f, data, length, from, to);
+    PELDRA_SCAN_CALL(pivot(f, data, length, from, to));
 }
 
 namespace {
@@ -113,9 +89,9 @@ void scanAhead(const FindFilter& f, const char* data, uint32_t length, uint64_t 
     if (e.blocks > clean / 64) e.blocks = clean / 64;
     for (uint32_t at = e.blocks * 64; at < clean; at += 64) {
         uint32_t n = clean - at < 64 ? clean - at : 64;
-        char block[64] = {};  // the data may end here: no byte past it is read
-        std::memcpy(block, data + at, n);
-        uint64_t mask = bytemasks::equal(bytemasks::load(block), '\n') & bytemasks::lowBits(n);
+        uint64_t mask = 0;  // the data may end here: no byte past it is read
+        for (uint32_t i = 0; i < n; ++i)
+            if (data[at + i] == linerules::lineFeed) mask |= 1ULL << i;
         e.add(mask, bytemasks::countBits(mask));
     }
     ahead->start = offset;
@@ -294,10 +270,11 @@ bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, 
 }  // namespace
 
 void prepareSearchFilter(FindFilter* filter, const char* text) {
-    if (std::strpbrk(text, "\"\r\n")) {
-        prepareFindFilter(filter, text);
-        return;
-    }
+    for (const char* c = text; *c; ++c)
+        if (linerules::heldByNoField(*c)) {
+            prepareFindFilter(filter, text);
+            return;
+        }
     char run[sizeof filter->needle];
     steadyBytes(text, run, sizeof run);
     prepareFindFilter(filter, run);

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/linerules.h"
 #include "text/ascii.h"
 #include "ui/findfilter.h"
 
-namespace {
+using linerules::droppedFromText;
 
-// Bytes the parser or the line reader drop, so a match may have them inside.
-inline bool skipped(char c) {
-    return c == '"' || c == '\r';
-}
+namespace {
 
 // What a scan ORs into a byte before comparing it with c: 0x20 for a
 // lower-case letter, so that either case matches.
@@ -36,8 +34,8 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
     filter->length = n;
     for (uint32_t k = 0; k < n; ++k) {
         char c = needle[k];
-        if (c == '"' || c == '\r' || c == '\n') filter->impossible = true;
-        if (c == ',') filter->hasComma = true;
+        if (linerules::heldByNoField(c)) filter->impossible = true;
+        if (c == linerules::fieldSeparator) filter->hasComma = true;
         if (k > 0) markEitherCase(filter->follows, c);
     }
     // The first and last bytes and, for longer texts, two between: four
@@ -88,8 +86,8 @@ void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t 
     // and any byte where it begins or ends the text.
     for (uint64_t* set : {filter->rareBefore, filter->rareAfter}) {
         set[0] = set[1] = set[2] = set[3] = 0;
-        markEitherCase(set, '"');
-        markEitherCase(set, '\r');
+        markEitherCase(set, linerules::quote);
+        markEitherCase(set, linerules::carriageReturn);
     }
     for (uint32_t k = 0; k < n; ++k) {
         if (filter->needle[k] != rarest) continue;
@@ -127,14 +125,14 @@ bool matchesAround(const char* data, uint32_t length, uint32_t at, const char* n
                    uint32_t needleLength, uint32_t pivot) {
     long i = static_cast<long>(at) - 1;
     for (long k = static_cast<long>(pivot) - 1; k >= 0; --k) {
-        while (i >= 0 && skipped(data[i])) --i;
+        while (i >= 0 && droppedFromText(data[i])) --i;
         if (i < 0) return true;
         if (asciiLower(data[i]) != needle[k]) return false;
         --i;
     }
     uint32_t j = at;
     for (uint32_t k = pivot; k < needleLength; ++k) {
-        while (j < length && skipped(data[j])) ++j;
+        while (j < length && droppedFromText(data[j])) ++j;
         if (j >= length) return true;
         if (asciiLower(data[j]) != needle[k]) return false;
         ++j;
@@ -149,7 +147,7 @@ RegionScan scanRegionPlain(const FindFilter& filter, const char* data, uint32_t 
         if (asciiLower(c) == filter.needle[0] &&
             matchesAround(data, length, at, filter.needle, filter.length, 0))
             return {true, false};
-        if (c == '\n' && --*linesLeft == 0) return {false, true};
+        if (c == linerules::lineFeed && --*linesLeft == 0) return {false, true};
     }
     return {false, false};
 }
@@ -161,9 +159,10 @@ namespace {
 // return, or anything past the text's ends and the data's.
 bool pivotFits(const FindFilter& f, const char* data, uint32_t length, uint32_t q, uint32_t k) {
     if (asciiLower(data[q]) != f.needle[k]) return false;
-    if (k > 0 && q > 0 && !skipped(data[q - 1]) && asciiLower(data[q - 1]) != f.needle[k - 1])
+    if (k > 0 && q > 0 && !droppedFromText(data[q - 1]) &&
+        asciiLower(data[q - 1]) != f.needle[k - 1])
         return false;
-    if (k + 1 < f.length && q + 1 < length && !skipped(data[q + 1]) &&
+    if (k + 1 < f.length && q + 1 < length && !droppedFromText(data[q + 1]) &&
         asciiLower(data[q + 1]) != f.needle[k + 1])
         return false;
     return true;
