@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/index.h"
-#include "catalogue/nodes.h"
-#include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "files/utf8.h"
 #include "frame/locations.h"
@@ -14,11 +11,12 @@
 #include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/windows.h"
-#include "ui/log.h"
 
 std::atomic<bool> indexFileIncomplete{false};
 bool screenless = false;
 int scriptErrorStatus = exitFailure;
+void (*closeLogAtExit)() = nullptr;
+void (*freeNodesAtExit)() = nullptr;
 
 namespace {
 
@@ -133,7 +131,7 @@ void exitProgram(int code) {
         std::fflush(stderr);
         platform::exitProcess(code == exitSuccess ? exitSuccess : scriptErrorStatus);
     }
-    closeLog();
+    if (closeLogAtExit) closeLogAtExit();
     tidyExitScreen();
     if (report[0]) {
         std::snprintf(noticeAndReport, sizeof noticeAndReport, "%s%s", notice, report);
@@ -172,10 +170,7 @@ void fatalFileError(int code, FileErrorKind kind) {
     if (indexFileIncomplete && kind != IndexWrite) deleteFile(indexFilePath);
     // Out of memory, the nodes go first: the terminal library needs some to
     // draw the exit's screen.
-    if (code == status::insufficientMemory) {
-        freeDirectoryChain(&directoryHead);
-        freeFileChain(&fileHead);
-    }
+    if (code == status::insufficientMemory && freeNodesAtExit) freeNodesAtExit();
     exitProgram(code == status::canceled ? exitSuccess : exitFailure);
 }
 

@@ -1,7 +1,9 @@
 // The exits: the normal exit, and the report of a start-up file failure in
 // the list window and, after the terminal is restored, on standard error.
 // A leaf of the frame: the index file code and the screens end the program
-// through it, and the main sequence drives them.
+// through it, and the main sequence drives them. What the exit gives back
+// of the catalogue and the log reaches it through the program state
+// (frame/state.h), never from those units themselves.
 #pragma once
 
 #include <atomic>
@@ -25,6 +27,14 @@ extern std::atomic<bool> indexFileIncomplete;
 // ends the process with scriptErrorStatus. Written by the script modes.
 extern bool screenless;
 extern int scriptErrorStatus;
+
+// The program state's part in the exit, set by the frame
+// (registerExitRelease, frame/state.h); null: nothing to give back.
+// closeLogAtExit closes the output log in exitProgram before the exit's
+// screen; freeNodesAtExit frees the node chains in fatalFileError when
+// memory has run out.
+extern void (*closeLogAtExit)();
+extern void (*freeNodesAtExit)();
 
 // The exit's screen: the legend and the last row blank, the cursor shown at
 // the start of the last row.

@@ -16,6 +16,7 @@
 #include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/program.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -396,6 +397,7 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     scriptErrorStatus = mode == Mode::List ? exitFailure : findErrorStatus;
     outputError = 0;
     installCriticalErrorHandler();
+    registerExitRelease();
     resolveFileLocations(argc, argv);
     if (mode == Mode::Check) return outputWritten(out, runCheck(out));
     // As at start-up; the configuration file is not read here.
