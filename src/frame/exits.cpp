@@ -151,6 +151,20 @@ void noteOnStandardError(const char* line) {
     platform::setExitReport(notice);
 }
 
+void noteIndexInCache() {
+    static char line[2 * platform::hostPathCapacity + 64];
+    static char index[platform::hostPathCapacity];
+    platform::hostPath(indexFilePath, index, sizeof index);
+    // The paths with their control bytes made visible, the line end kept.
+    line[0] = 0;
+    appendVisible(line, sizeof line - 1, "peldra: the index of ");
+    appendVisible(line, sizeof line - 1, cachedDataHost);
+    appendVisible(line, sizeof line - 1, " is kept in ");
+    appendVisible(line, sizeof line - 1, index);
+    std::strcat(line, "\n");
+    noteOnStandardError(line);
+}
+
 void showFileError(int code, FileErrorKind kind) {
     // Only a file this run created is deleted: an index that could not be
     // created (read-only, or a name that has come to stand for another

@@ -9,13 +9,12 @@
 #include <atomic>
 #include <cstddef>
 
+#include "frame/locations.h"
+
 // Exit statuses.
 constexpr int exitSuccess = 0;  // F10, SIGTERM, SIGHUP, a declined rewrite, ESC in the build
 constexpr int exitFailure = 1;  // a start-up file error, a configuration error
 constexpr int exitUsage = 2;    // a usage error (and, from the terminal, an unusable one)
-
-// Which file a start-up failure concerns.
-enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2, ConfigRead = 3 };
 
 // True while a newly created index file is not complete: a termination then
 // deletes it. Written by the index file code; read by the script modes'
@@ -61,6 +60,9 @@ void forgetFileError();
 // script modes; in the full screen after the terminal is restored at the
 // exit, before any report.
 void noteOnStandardError(const char* line);
+// Says on standard error where the index of the data file is kept (after
+// moveIndexToCache, frame/locations.h).
+void noteIndexInCache();
 
 // Appends text to the zero-terminated buffer (capacity bytes in all) with
 // every control byte written as \xHH, so that no path or argument can drive
