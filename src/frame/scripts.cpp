@@ -172,7 +172,7 @@ int findFiles(std::FILE* out, DirNode* first) {
     bool matched = false;
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
-    startDirectoryScan();
+    startDirectoryScan(searchString);
     for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
