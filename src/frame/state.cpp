@@ -59,4 +59,6 @@ void resetProgramState() {
     screenResized = false;
     indexFileIncomplete = false;
     screenless = false;
+    closeLogAtExit = nullptr;
+    freeNodesAtExit = nullptr;
 }

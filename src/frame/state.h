@@ -19,6 +19,7 @@ void releaseProgramState();
 // Puts the globals that a run changes back to what a fresh process has: the
 // status codes, the file locations, the date selection, the search string,
 // the log file name, the list counts, the colours, the colour
-// screen's element, the window rows for 25 screen rows, and the resize and
-// unfinished-index flags. Call it after releaseProgramState.
+// screen's element, the window rows for 25 screen rows, the resize and
+// unfinished-index flags, and the exit's hooks (none until the next start
+// registers them). Call it after releaseProgramState.
 void resetProgramState();
