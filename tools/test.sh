@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Everything CI checks, in blocks: the formatting of every tracked C++ file;
-# the test configuration (AddressSanitizer, UndefinedBehaviorSanitizer, the
-# fault-injection switch) and every test: unit, scenario and the terminal
-# tests in tmux; the benchmarks (built, not run); the fuzz targets (built
-# with clang and each run for a few seconds on its seed corpus).
+# the uses among the units of src/ (tools/units.sh); the test configuration
+# (AddressSanitizer, UndefinedBehaviorSanitizer, the fault-injection switch)
+# and every test: unit, scenario and the terminal tests in tmux; the
+# benchmarks (built, not run); the fuzz targets (built with clang and each
+# run for a few seconds on its seed corpus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh ci
@@ -32,6 +33,10 @@ if [ ${#unformatted[@]} -ne 0 ]; then
   printf '  %s\n' "${unformatted[@]}" >&2
   exit 1
 fi
+
+# --- The uses among the units of src/: no two use each other, no circle.
+say "units"
+bash tools/units.sh
 
 # --- The test build and every test.
 say "test build"

@@ -6,7 +6,6 @@
 
 #include "catalogue/charset.h"
 #include "catalogue/linescan.h"
-#include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "frame/exits.h"
 #include "frame/locations.h"

@@ -107,6 +107,8 @@ int16_t newFileNode(FileNode** anchor) {
     return newMasterNode(anchor);
 }
 
+FileNode* fileHead = nullptr;
+
 void freeFileChain(FileNode** chain) {
     freeMasterChain(chain);
 }

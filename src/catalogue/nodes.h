@@ -102,6 +102,10 @@ void setNodeLine(Node* link, char* textBuffer, size_t bufferSize, const char* li
 // Sets *chain to null and releases every node of its master chain (and the
 // display texts that setNodeLine copied).
 void freeFileChain(FileNode** chain);
+// The installed file list (first node), or null: the root of the one file
+// chain the file view (catalogue/selection.h) is built on. Written by the
+// index's start-up, installFileList and the file list screen.
+extern FileNode* fileHead;
 // Sets *chain to null and releases every StringNode of its chain, from the
 // first, with its string.
 void freeStringChain(Node** chain);

@@ -9,7 +9,6 @@
 #include "ui/colors.h"
 
 char selectionDate[7] = "";
-FileNode* fileHead = nullptr;
 long directoryCount = 0;
 long fileCount = 0;
 

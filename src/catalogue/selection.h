@@ -7,9 +7,6 @@
 
 // Written by the Select command (catalogue/select.h) and the start-up.
 extern char selectionDate[7];
-// The installed file list (first node), or null. Written by installFileList
-// and the file list screen.
-extern FileNode* fileHead;
 // Nodes in the views of directoryView and fileView.
 extern long directoryCount;
 extern long fileCount;

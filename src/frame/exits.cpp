@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/index.h"
-#include "catalogue/nodes.h"
-#include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "files/utf8.h"
 #include "frame/locations.h"
@@ -14,11 +11,12 @@
 #include "screen/display.h"
 #include "screen/windows.h"
 #include "text/ascii.h"
-#include "ui/log.h"
 
 std::atomic<bool> indexFileIncomplete{false};
 bool screenless = false;
 int scriptErrorStatus = exitFailure;
+void (*closeLogAtExit)() = nullptr;
+void (*freeNodesAtExit)() = nullptr;
 
 namespace {
 
@@ -133,7 +131,7 @@ void exitProgram(int code) {
         std::fflush(stderr);
         platform::exitProcess(code == exitSuccess ? exitSuccess : scriptErrorStatus);
     }
-    closeLog();
+    if (closeLogAtExit) closeLogAtExit();
     tidyExitScreen();
     if (report[0]) {
         std::snprintf(noticeAndReport, sizeof noticeAndReport, "%s%s", notice, report);
@@ -151,6 +149,20 @@ void noteOnStandardError(const char* line) {
     std::snprintf(notice, sizeof notice, "%s", line);
     // Whatever way the program ends from here, the line is written.
     platform::setExitReport(notice);
+}
+
+void noteIndexInCache() {
+    static char line[2 * platform::hostPathCapacity + 64];
+    static char index[platform::hostPathCapacity];
+    platform::hostPath(indexFilePath, index, sizeof index);
+    // The paths with their control bytes made visible, the line end kept.
+    line[0] = 0;
+    appendVisible(line, sizeof line - 1, "peldra: the index of ");
+    appendVisible(line, sizeof line - 1, cachedDataHost);
+    appendVisible(line, sizeof line - 1, " is kept in ");
+    appendVisible(line, sizeof line - 1, index);
+    std::strcat(line, "\n");
+    noteOnStandardError(line);
 }
 
 void showFileError(int code, FileErrorKind kind) {
@@ -172,10 +184,7 @@ void fatalFileError(int code, FileErrorKind kind) {
     if (indexFileIncomplete && kind != IndexWrite) deleteFile(indexFilePath);
     // Out of memory, the nodes go first: the terminal library needs some to
     // draw the exit's screen.
-    if (code == status::insufficientMemory) {
-        freeDirectoryChain(&directoryHead);
-        freeFileChain(&fileHead);
-    }
+    if (code == status::insufficientMemory && freeNodesAtExit) freeNodesAtExit();
     exitProgram(code == status::canceled ? exitSuccess : exitFailure);
 }
 

@@ -1,19 +1,20 @@
 // The exits: the normal exit, and the report of a start-up file failure in
 // the list window and, after the terminal is restored, on standard error.
 // A leaf of the frame: the index file code and the screens end the program
-// through it, and the main sequence drives them.
+// through it, and the main sequence drives them. What the exit gives back
+// of the catalogue and the log reaches it through the program state
+// (frame/state.h), never from those units themselves.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 
+#include "frame/locations.h"
+
 // Exit statuses.
 constexpr int exitSuccess = 0;  // F10, SIGTERM, SIGHUP, a declined rewrite, ESC in the build
 constexpr int exitFailure = 1;  // a start-up file error, a configuration error
 constexpr int exitUsage = 2;    // a usage error (and, from the terminal, an unusable one)
-
-// Which file a start-up failure concerns.
-enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2, ConfigRead = 3 };
 
 // True while a newly created index file is not complete: a termination then
 // deletes it. Written by the index file code; read by the script modes'
@@ -25,6 +26,14 @@ extern std::atomic<bool> indexFileIncomplete;
 // ends the process with scriptErrorStatus. Written by the script modes.
 extern bool screenless;
 extern int scriptErrorStatus;
+
+// The program state's part in the exit, set by the frame
+// (registerExitRelease, frame/state.h); null: nothing to give back.
+// closeLogAtExit closes the output log in exitProgram before the exit's
+// screen; freeNodesAtExit frees the node chains in fatalFileError when
+// memory has run out.
+extern void (*closeLogAtExit)();
+extern void (*freeNodesAtExit)();
 
 // The exit's screen: the legend and the last row blank, the cursor shown at
 // the start of the last row.
@@ -51,6 +60,9 @@ void forgetFileError();
 // script modes; in the full screen after the terminal is restored at the
 // exit, before any report.
 void noteOnStandardError(const char* line);
+// Says on standard error where the index of the data file is kept (after
+// moveIndexToCache, frame/locations.h).
+void noteIndexInCache();
 
 // Appends text to the zero-terminated buffer (capacity bytes in all) with
 // every control byte written as \xHH, so that no path or argument can drive

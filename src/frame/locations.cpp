@@ -414,10 +414,9 @@ uint64_t pathHash(const char* text) {
 // bytes: with the hash the name stays far below the 255 a folder allows.
 constexpr size_t cacheNameLimit = 200;
 
-// The data file's absolute host path, as moveIndexToCache found it.
-char cachedDataHost[platform::hostPathCapacity];
-
 }  // namespace
+
+char cachedDataHost[platform::hostPathCapacity];
 
 bool cacheIndexPath(const char* dataHost, char* out, size_t capacity) {
     const char* folder = platform::environment("XDG_CACHE_HOME");
@@ -462,18 +461,4 @@ bool moveIndexToCache() {
     std::strcpy(indexFilePath, dosPath);
     indexInCache = true;
     return true;
-}
-
-void noteIndexInCache() {
-    static char line[2 * platform::hostPathCapacity + 64];
-    static char index[platform::hostPathCapacity];
-    platform::hostPath(indexFilePath, index, sizeof index);
-    // The paths with their control bytes made visible, the line end kept.
-    line[0] = 0;
-    appendVisible(line, sizeof line - 1, "peldra: the index of ");
-    appendVisible(line, sizeof line - 1, cachedDataHost);
-    appendVisible(line, sizeof line - 1, " is kept in ");
-    appendVisible(line, sizeof line - 1, index);
-    std::strcat(line, "\n");
-    noteOnStandardError(line);
 }

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 
-#include "frame/exits.h"
-
 // A DOS path: at most 79 characters and the terminating zero.
 constexpr size_t pathCapacity = 80;
 // The longest part of a path that splitPath keeps, in characters.
@@ -14,6 +12,9 @@ constexpr size_t driveLimit = 2;
 constexpr size_t directoryLimit = 65;
 constexpr size_t nameLimit = 8;
 constexpr size_t extensionLimit = 4;
+
+// Which file a start-up failure concerns.
+enum FileErrorKind { DataRead = 0, IndexRead = 1, IndexWrite = 2, ConfigRead = 3 };
 
 // Written by resolveFileLocations only.
 extern char dataFilePath[pathCapacity];
@@ -24,6 +25,9 @@ extern bool dataLocationGiven;
 extern bool indexLocationGiven;
 // Whether moveIndexToCache moved the index file into the cache.
 extern bool indexInCache;
+// The data file's absolute host path (platform::hostPathCapacity bytes), as
+// moveIndexToCache found it.
+extern char cachedDataHost[];
 
 // Fills the three paths: arguments 1-3, else PELSRC, PELNDX, PELCFG, then the
 // defaults (FILCAT.IDX; the index follows the data file with .X, named from
@@ -56,8 +60,6 @@ bool cacheIndexPath(const char* dataHost, char* out, size_t capacity);
 // nothing changed, for an index that was named, one already moved, a folder
 // that can be written, or no cache.
 bool moveIndexToCache();
-// Says on standard error where the index of the data file is kept.
-void noteIndexInCache();
 // Whether the path stands for the data, index or configuration file.
 bool isReadFile(const char* path);
 // Upper-cased copy of source with up to 8 leading logical names (text before

@@ -9,6 +9,7 @@
 #include "files/textstream.h"
 #include "frame/exits.h"
 #include "frame/locations.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "platform/platform.h"
 #include "screen/display.h"
@@ -84,6 +85,7 @@ void initialiseProgram() {
     directoryText[0] = 0;
     logStream = nullptr;
     forgetFileError();
+    registerExitRelease();
     detectDisplay();
     const char* option = platform::environment("PELDRA");
     if (option && std::strstr(option, "SNOW")) displayClass = Cga;

@@ -16,6 +16,7 @@ void criticalErrorHandler();
 // Ctrl-Break and Ctrl-C have no effect while the program runs; the earlier
 // handling is back when the process ends. Registers the restore once.
 void installBreakHandler();
-// Resets the shared state, detects the display, applies the "SNOW" option
-// and fits the windows to the screen.
+// Resets the shared state, gives the exits their part of the program state
+// (registerExitRelease), detects the display, applies the "SNOW" option and
+// fits the windows to the screen.
 void initialiseProgram();

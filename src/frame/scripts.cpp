@@ -16,6 +16,7 @@
 #include "frame/exits.h"
 #include "frame/locations.h"
 #include "frame/program.h"
+#include "frame/state.h"
 #include "frame/status.h"
 #include "platform/platform.h"
 #include "platform/unicode.h"
@@ -171,7 +172,7 @@ int findFiles(std::FILE* out, DirNode* first) {
     bool matched = false;
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
-    startDirectoryScan();
+    startDirectoryScan(searchString);
     for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
@@ -396,6 +397,7 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     scriptErrorStatus = mode == Mode::List ? exitFailure : findErrorStatus;
     outputError = 0;
     installCriticalErrorHandler();
+    registerExitRelease();
     resolveFileLocations(argc, argv);
     if (mode == Mode::Check) return outputWritten(out, runCheck(out));
     // As at start-up; the configuration file is not read here.

@@ -6,8 +6,8 @@
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
 #include "files/textstream.h"
+#include "frame/exits.h"
 #include "frame/locations.h"
-#include "frame/program.h"
 #include "frame/status.h"
 #include "listview/listview.h"
 #include "screen/keyboard.h"
@@ -18,9 +18,23 @@
 #include "ui/godirectory.h"
 #include "ui/log.h"
 
-void releaseProgramState() {
+namespace {
+
+// The directory chain and the installed file list.
+void freeNodeChains() {
     freeDirectoryChain(&directoryHead);
     freeFileChain(&fileHead);
+}
+
+}  // namespace
+
+void registerExitRelease() {
+    closeLogAtExit = closeLog;
+    freeNodesAtExit = freeNodeChains;
+}
+
+void releaseProgramState() {
+    freeNodeChains();
     closeTextStream(&dataStream);
     if (closeTextStream(&logStream) != 0) discardTextStream(&logStream);
     freeStringChain(&dateRecall);
@@ -45,4 +59,6 @@ void resetProgramState() {
     screenResized = false;
     indexFileIncomplete = false;
     screenless = false;
+    closeLogAtExit = nullptr;
+    freeNodesAtExit = nullptr;
 }

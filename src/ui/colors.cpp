@@ -105,6 +105,25 @@ void applyColors() {
     clearWindow(messageWindow);
 }
 
+namespace {
+
+void keepInWindow(ListView* list) {
+    if (list->window && list->cursorRow > list->window->height) {
+        list->cursorRow = list->window->height;
+        list->redrawAll = true;
+    }
+    if (list->cursorRow < 1) list->cursorRow = 1;
+}
+
+}  // namespace
+
+void fitToTerminal() {
+    screenResized = false;
+    keepInWindow(&directoryView);
+    keepInWindow(&fileView);
+    applyColors();
+}
+
 void saveColorConfig() {
     int16_t handle = -1;
     int16_t noted = 0;

@@ -56,6 +56,10 @@ void loadColorConfig();
 // Copies the colours into the windows and the list highlights, hides the
 // cursor and blanks every window but the help window.
 void applyColors();
+// After the terminal changed size (the windows are already fitted to it):
+// both lists kept in their windows, the screen blanked, screenResized
+// cleared. The caller redraws its whole screen.
+void fitToTerminal();
 // Writes colorConfig into its file; statusCode status::configFileCreated when
 // the file was made.
 void saveColorConfig();

@@ -6,7 +6,6 @@
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
-#include "ui/screens.h"
 
 int16_t colorElementIndex = 0;
 

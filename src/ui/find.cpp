@@ -169,7 +169,7 @@ void searchFiles(bool fromDirectoryList) {
     }
     statusCode = checkDataFile();
     if (statusCode != 0) return;
-    startDirectoryScan();
+    startDirectoryScan(searchString);
     while (!advanceDirectoryScan(d))
         if (!progress.goOnTo(d, false)) return;
     for (;;) {

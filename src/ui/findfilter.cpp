@@ -12,7 +12,6 @@
 #include "files/linerules.h"
 #include "files/textstream.h"
 #include "text/ascii.h"
-#include "ui/find.h"
 #include "ui/findtext.h"
 
 namespace {
@@ -113,7 +112,7 @@ bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count) {
 
 namespace {
 
-FindFilter searchFilter;  // searchString as the last startDirectoryScan found it
+FindFilter searchFilter;  // the search text as the last startDirectoryScan found it
 ScannedAhead ahead;
 // The bytes scanned ahead at a time: fewer while the directories asked
 // about do not follow each other in the file.
@@ -280,8 +279,8 @@ void prepareSearchFilter(FindFilter* filter, const char* text) {
     prepareFindFilter(filter, run);
 }
 
-void startDirectoryScan() {
-    prepareSearchFilter(&searchFilter, searchString);
+void startDirectoryScan(const char* text) {
+    prepareSearchFilter(&searchFilter, text);
     pass.tried = false;
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;

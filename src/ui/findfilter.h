@@ -148,9 +148,10 @@ void scanAhead(const FindFilter& filter, const char* data, uint32_t length, uint
 // within what *ahead found clean: then none of them holds a match.
 bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count);
 
-// A search over the directories starts: directoryMayMatch takes
-// searchString as it is now and forgets what it scanned before.
-void startDirectoryScan();
+// A search over the directories starts: directoryMayMatch takes text (the
+// search text lower-cased, as searchString in ui/find.h holds it) as it is
+// now and forgets what it scanned before.
+void startDirectoryScan(const char* text);
 
 // The search's first step, from the directory `first`: one piece of the
 // pass over the rest of the data file that answers for the directories
@@ -158,7 +159,7 @@ void startDirectoryScan();
 // it is not, so that this is only needed to look at the keyboard between.
 bool advanceDirectoryScan(const DirNode* first);
 
-// False only when no line of the directory can hold searchString (as
+// False only when no line of the directory can hold the search text (as
 // startDirectoryScan found it). Bytes scanned for one directory answer for
 // the ones after it in the file.
 bool directoryMayMatch(const DirNode* directory);

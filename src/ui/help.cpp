@@ -6,7 +6,7 @@
 #include "screen/display.h"
 #include "screen/keyboard.h"
 #include "screen/windows.h"
-#include "ui/screens.h"
+#include "ui/colors.h"
 
 // ---------------------------------------------------------------------------
 // The texts. Each line ends with its zero byte and each block with a line of

@@ -29,14 +29,6 @@ const char* const fileLegend =
 // Re-entry points of a list screen's loop.
 enum Redraw { FullRedraw, ListRedraw, StatusAndKey, Leave };
 
-void keepInWindow(ListView* list) {
-    if (list->window && list->cursorRow > list->window->height) {
-        list->cursorRow = list->window->height;
-        list->redrawAll = true;
-    }
-    if (list->cursorRow < 1) list->cursorRow = 1;
-}
-
 // Set when F10 stayed for a log that could not be written out; any other
 // key clears it.
 bool exitRefused = false;
@@ -56,13 +48,6 @@ void exitKeepingLog() {
 }
 
 }  // namespace
-
-void fitToTerminal() {
-    screenResized = false;
-    keepInWindow(&directoryView);
-    keepInWindow(&fileView);
-    applyColors();
-}
 
 bool clickListRow(ListView* list, int screenRow) {
     if (!list->current) return false;

@@ -6,10 +6,6 @@
 [[noreturn]] void runDirectoryListScreen();
 // Runs with fileView set up; releases the file chain when left with ESC.
 void runFileListScreen();
-// After the terminal changed size (the windows are already fitted to it):
-// both lists kept in their windows, the screen blanked, screenResized
-// cleared. The caller redraws its whole screen.
-void fitToTerminal();
 // Moves the list's highlight to the node on the clicked screen row; true
 // when that node was already highlighted.
 struct ListView;

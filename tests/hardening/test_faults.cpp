@@ -232,8 +232,9 @@ TEST_F(HardeningFaults, NoShortWriteOfTheIndexLeavesAValidFile) {
 // "Device not ready", never as a catalogue that ended early. The reads: the
 // first one, one that begins exactly at a line start (the catalogue's lines
 // are 64 bytes, so the first 1 MiB ends at a line end), and one that begins
-// inside a line (63-byte lines). The heap running out is reported too. The
-// next start must not take what is left for the index.
+// inside a line (63-byte lines). The heap running out is reported too, on
+// the screen and in the script modes, and the exit gives the directory table
+// back first. The next start must not take what is left for the index.
 TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
     ReadPathOnly readPath;  // read failures: the data file is read
     struct Case {
@@ -262,6 +263,9 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         EXPECT_EQ(out.code, exitFailure);
         expectErrorLines("Error reading data file " + upper(data_), c.message);
         EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
+        if (c.kind == faults::Kind::Allocate) {
+            EXPECT_EQ(directoryTable.entries, nullptr) << "the exit kept the directory table";
+        }
 
         Outcome next = run({});
         EXPECT_EQ(next.how, Ended::WaitingForKey);
@@ -270,6 +274,19 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         EXPECT_TRUE(asks || complete)
             << "after a failed build the next start shows, without a word: " << screenRow(1);
     }
+
+    write(data_, uniformCatalogue(2000, 10, 64));
+    fs::remove(index_);
+    release();
+    faults::clear();
+    faults::arm(faults::Kind::Allocate, 2);
+    ScriptRun list = runScriptAsMain({"--list"}, {data, index});
+    screenless = false;
+    EXPECT_EQ(faults::fired(faults::Kind::Allocate), 1);
+    EXPECT_EQ(list.status, exitFailure);
+    EXPECT_NE(list.err.find("Insufficient memory"), std::string::npos) << list.err;
+    EXPECT_EQ(directoryTable.entries, nullptr) << "the script's exit kept the directory table";
+    resetScriptOptions();
 }
 
 // The data file cut short by another program while it is mapped and read:

@@ -186,7 +186,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
             static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
         copyLower(searchString, c.entered);
 
-        startDirectoryScan();
+        startDirectoryScan(searchString);
         bool mayMatch = directoryMayMatch(&directory);
         FileNode* files = loadFileList(&directory);
         ASSERT_EQ(statusCode, 0) << c.name;
@@ -336,7 +336,7 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
         dir.write("cat.txt", text);
         ASSERT_EQ(openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000), 0)
             << c.name;
-        startDirectoryScan();
+        startDirectoryScan(searchString);
         for (int i : c.asked) {
             bool expected = std::count(c.matching.begin(), c.matching.end(), i) > 0;
             EXPECT_EQ(directoryMayMatch(&nodes[i]), expected) << c.name << " directory " << i;
@@ -597,7 +597,7 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                         static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
                     copyLower(searchString, c.entered);
 
-                    startDirectoryScan();
+                    startDirectoryScan(searchString);
                     bool mayMatch = directoryMayMatch(&directory);
                     FileNode* files = loadFileList(&directory);
                     ASSERT_EQ(statusCode, 0) << c.name;
