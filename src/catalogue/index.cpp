@@ -80,15 +80,19 @@ bool unfinishedIndexOfOurs() {
 
 namespace {
 
-// What the pass carries from line to line.
+// What the pass carries from line to line. The records go to the index
+// file a block at a time as they are made; the block's last record is the
+// current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint32_t total;      // the data file's size
-    uint64_t remaining;  // less the length of every line read
-    uint32_t pass;       // lines read, and the read that found the end
-    RawPrefix prefix;    // of the current directory
-    uint64_t newest;     // its newest date, as buildDateOrder gives it
-    int shownPercent;    // the figure on the screen
-    DirNode* last;       // the table's last directory, or null
+    uint32_t total;         // the data file's size
+    uint64_t remaining;     // less the length of every line read
+    uint32_t pass;          // lines read, and the read that found the end
+    RawPrefix prefix;       // of the current directory
+    uint64_t newest;        // its newest date, as buildDateOrder gives it
+    int shownPercent;       // the figure on the screen
+    IndexRecord* block;     // recordsPerBlock records not yet written
+    uint32_t used;          // records in block; the last is the current one
+    uint32_t written;       // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -113,35 +117,53 @@ void copyPadded(char* field, const char* text, size_t size) {
     std::memset(field + n, 0, size - n);
 }
 
-// A line joins the table: the current directory's run when it has that
-// directory (sameRaw: known from its raw fields), else a new entry.
+void writeOrDie(const void* data, uint16_t count) {
+    uint16_t written = 0;
+    int16_t status = writeFile(indexHandle, data, count, &written);
+    statusCode = status;
+    if (status != 0) failWithProgress(status, IndexWrite);
+}
+
+// The block's records after those in the index file.
+void writeRecordBlock(BuildPass& b) {
+    if (b.used == 0) return;
+    writeOrDie(b.block, static_cast<uint16_t>(b.used * sizeof(IndexRecord)));
+    b.written += b.used;
+    b.used = 0;
+}
+
+// A line joins the records: the current directory's run when it has that
+// directory (sameRaw: known from its raw fields), else a new record.
 void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
                   uint64_t offset) {
-    DirNode* d = b.last;
-    bool same = sameRaw || (d && std::strcmp(d->record.name, directory) == 0);
+    IndexRecord* d = b.used ? b.block + b.used - 1 : nullptr;
+    bool same = sameRaw || (d && std::strcmp(d->name, directory) == 0);
     uint64_t order = buildDateOrder(date.bytes);
-    if (same && d->record.count < maximumRunLength) {
-        ++d->record.count;
+    if (same && d->count < maximumRunLength) {
+        ++d->count;
         // A shorter date leaves the rest of the longer one behind its
         // terminator, as the index file's readers expect of a build.
         if (order > b.newest) {
-            std::memcpy(d->record.newest, &date.bytes, date.length + 1);
+            std::memcpy(d->newest, &date.bytes, date.length + 1);
             b.newest = order;
         }
         return;
     }
     char name[25];
-    std::memcpy(name, same ? d->record.name : directory, sizeof name);
-    int16_t result = newDirNode(&b.last);
-    if (result != 0) failWithProgress(result, DataRead);
-    d = b.last;
+    std::memcpy(name, same ? d->name : directory, sizeof name);
+    // The last place stands for no directory in the table's view links.
+    if (b.written + b.used == noDirectory - 1)
+        failWithProgress(status::insufficientMemory, DataRead);
+    // Every record in a full block is finished: the new one begins the next.
+    if (b.used == recordsPerBlock) writeRecordBlock(b);
+    d = b.block + b.used++;
     // The scratch fields hold leftovers of earlier lines behind their
     // terminators; the record gets zeros there.
-    copyPadded(d->record.name, name, sizeof d->record.name);
-    std::memcpy(d->record.newest, &date.bytes, sizeof d->record.newest);
+    copyPadded(d->name, name, sizeof d->name);
+    std::memcpy(d->newest, &date.bytes, sizeof d->newest);
     b.newest = order;
-    d->record.offset = static_cast<uint32_t>(offset);
-    d->record.count = 1;
+    d->offset = static_cast<uint32_t>(offset);
+    d->count = 1;
 }
 
 // At every 100th line, before it is read.
@@ -213,7 +235,12 @@ void buildDirectoryIndex() {
     }
     freeDirectoryChain(&directoryHead);
     BuildPass b;
-    b.last = nullptr;
+    void* block = nullptr;
+    int16_t result = allocateMemory(&block, recordsPerBlock * sizeof(IndexRecord));
+    if (result != 0) failWithProgress(result, DataRead);
+    b.block = static_cast<IndexRecord*>(block);
+    b.used = 0;
+    b.written = 0;
     b.total = dataFileInfo.size;
     b.remaining = b.total;
     b.pass = 0;
@@ -225,7 +252,9 @@ void buildDirectoryIndex() {
         countPass(b);
         if (!readLineSlowly(b)) break;
     }
-    if (directoryTable.count == 0) failWithProgress(status::dataFileEmpty, DataRead);
+    if (b.used == 0) failWithProgress(status::dataFileEmpty, DataRead);
+    writeRecordBlock(b);
+    releaseMemory(block);
 }
 
 namespace {
@@ -418,25 +447,9 @@ void readIndexFile() {
     statusCode = 0;
 }
 
-namespace {
-
-void writeOrDie(const void* data, uint16_t count) {
-    uint16_t written = 0;
-    int16_t status = writeFile(indexHandle, data, count, &written);
-    statusCode = status;
-    if (status != 0) failWithProgress(status, IndexWrite);
-}
-
-}  // namespace
-
 void writeIndexFile() {
-    // The header of zeros is in place (loadDirectoryIndex wrote it at once);
-    // the records follow it, the real header comes last.
-    const DirectoryTable& t = directoryTable;
-    for (uint32_t n = 0; n < t.count; n += recordsPerBlock) {
-        uint32_t records = std::min<uint32_t>(recordsPerBlock, t.count - n);
-        writeOrDie(t.entries + n, static_cast<uint16_t>(records * sizeof(IndexRecord)));
-    }
+    // The header of zeros and the records are in place (loadDirectoryIndex
+    // and the build wrote them); the real header comes last.
     int16_t status = seekFile(indexHandle, 0);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
@@ -514,8 +527,16 @@ void loadDirectoryIndex() {
     static const IndexHeader placeholder = {};
     writeOrDie(&placeholder, sizeof placeholder);
     buildDirectoryIndex();
-    formatDirectoryTexts();
     writeIndexFile();
+    // The table is the file just written, taken as a start-up takes a
+    // valid index: mapped in place (its pages are in memory already), else
+    // read.
+    status = seekFile(indexHandle, 0);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexRead);
+    readIndexFile();
+    if (statusCode != 0) fatalFileError(statusCode, IndexRead);
+    formatDirectoryTexts();
     status = closeFile(indexHandle);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
