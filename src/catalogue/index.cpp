@@ -84,15 +84,15 @@ namespace {
 // file a block at a time as they are made; the block's last record is the
 // current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint32_t total;         // the data file's size
-    uint64_t remaining;     // less the length of every line read
-    uint32_t pass;          // lines read, and the read that found the end
-    RawPrefix prefix;       // of the current directory
-    uint64_t newest;        // its newest date, as buildDateOrder gives it
-    int shownPercent;       // the figure on the screen
-    IndexRecord* block;     // recordsPerBlock records not yet written
-    uint32_t used;          // records in block; the last is the current one
-    uint32_t written;       // records in the index file before the block
+    uint32_t total;      // the data file's size
+    uint64_t remaining;  // less the length of every line read
+    uint32_t pass;       // lines read, and the read that found the end
+    RawPrefix prefix;    // of the current directory
+    uint64_t newest;     // its newest date, as buildDateOrder gives it
+    int shownPercent;    // the figure on the screen
+    IndexRecord* block;  // recordsPerBlock records not yet written
+    uint32_t used;       // records in block; the last is the current one
+    uint32_t written;    // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -108,13 +108,6 @@ void showBuildProgress(BuildPass& b) {
 
 void countLength(BuildPass& b, unsigned length) {
     b.remaining -= length <= b.remaining ? length : b.remaining;
-}
-
-// text into a field of size bytes, zeros after it.
-void copyPadded(char* field, const char* text, size_t size) {
-    size_t n = strnlen(text, size - 1);
-    std::memcpy(field, text, n);
-    std::memset(field + n, 0, size - n);
 }
 
 void writeOrDie(const void* data, uint16_t count) {
@@ -134,10 +127,12 @@ void writeRecordBlock(BuildPass& b) {
 
 // A line joins the records: the current directory's run when it has that
 // directory (sameRaw: known from its raw fields), else a new record.
+// directory is as buildLineDirectory gives it, zeros after the name, as in
+// a record: both are compared and copied whole.
 void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
                   uint64_t offset) {
     IndexRecord* d = b.used ? b.block + b.used - 1 : nullptr;
-    bool same = sameRaw || (d && std::strcmp(d->name, directory) == 0);
+    bool same = sameRaw || (d && std::memcmp(d->name, directory, sizeof d->name) == 0);
     uint64_t order = buildDateOrder(date.bytes);
     if (same && d->count < maximumRunLength) {
         ++d->count;
@@ -157,9 +152,7 @@ void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const Build
     // Every record in a full block is finished: the new one begins the next.
     if (b.used == recordsPerBlock) writeRecordBlock(b);
     d = b.block + b.used++;
-    // The scratch fields hold leftovers of earlier lines behind their
-    // terminators; the record gets zeros there.
-    copyPadded(d->name, name, sizeof d->name);
+    std::memcpy(d->name, name, sizeof d->name);
     std::memcpy(d->newest, &date.bytes, sizeof d->newest);
     b.newest = order;
     d->offset = static_cast<uint32_t>(offset);
@@ -228,17 +221,15 @@ bool readLineSlowly(BuildPass& b) {
 
 }  // namespace
 
-void buildDirectoryIndex() {
+uint32_t buildDirectoryIndex() {
     if (!screenless) {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
     freeDirectoryChain(&directoryHead);
     BuildPass b;
-    void* block = nullptr;
-    int16_t result = allocateMemory(&block, recordsPerBlock * sizeof(IndexRecord));
-    if (result != 0) failWithProgress(result, DataRead);
-    b.block = static_cast<IndexRecord*>(block);
+    static IndexRecord block[recordsPerBlock];
+    b.block = block;
     b.used = 0;
     b.written = 0;
     b.total = dataFileInfo.size;
@@ -254,8 +245,41 @@ void buildDirectoryIndex() {
     }
     if (b.used == 0) failWithProgress(status::dataFileEmpty, DataRead);
     writeRecordBlock(b);
-    releaseMemory(block);
+    return b.written;
 }
+
+namespace {
+
+// The table taken from the records that the build wrote to the index file:
+// mapped in place, as a start-up with a valid index takes them (their pages
+// are in memory already), else read. Memory running short is the build's
+// failure, as when the table was built in memory.
+void takeBuiltTable(uint32_t records) {
+    uint32_t size = sizeof(IndexHeader) + records * sizeof(IndexRecord);
+    if (void* mapping = platform::mapHandle(indexHandle, size)) {
+        DirNode* first =
+            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof(IndexHeader));
+        adoptMappedDirectories(mapping, size, first, records);
+        return;
+    }
+    int16_t result = reserveDirectories(records);
+    if (result != 0) failWithProgress(result, DataRead);
+    int16_t status = seekFile(indexHandle, sizeof(IndexHeader));
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexRead);
+    DirectoryTable& t = directoryTable;
+    while (t.count < records) {
+        uint32_t n = std::min<uint32_t>(recordsPerBlock, records - t.count);
+        uint16_t got = 0;
+        status = readFile(indexHandle, t.entries + t.count, n * sizeof(IndexRecord), &got);
+        statusCode = status;
+        if (status != 0) fatalFileError(status, IndexRead);
+        if (got != n * sizeof(IndexRecord)) fatalFileError(status::invalidIndexFile, IndexRead);
+        t.count += n;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -526,16 +550,9 @@ void loadDirectoryIndex() {
     // be told from other files.
     static const IndexHeader placeholder = {};
     writeOrDie(&placeholder, sizeof placeholder);
-    buildDirectoryIndex();
+    uint32_t records = buildDirectoryIndex();
     writeIndexFile();
-    // The table is the file just written, taken as a start-up takes a
-    // valid index: mapped in place (its pages are in memory already), else
-    // read.
-    status = seekFile(indexHandle, 0);
-    statusCode = status;
-    if (status != 0) fatalFileError(status, IndexRead);
-    readIndexFile();
-    if (statusCode != 0) fatalFileError(statusCode, IndexRead);
+    takeBuiltTable(records);
     formatDirectoryTexts();
     status = closeFile(indexHandle);
     statusCode = status;

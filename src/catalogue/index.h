@@ -35,8 +35,9 @@ extern int16_t indexHandle;
 // Builds the directory index from the data file with progress in the list
 // window and ESC to cancel: its records go to indexHandle as they are made,
 // after the 16 zero bytes that loadDirectoryIndex put first; the table is
-// left empty. Every failure ends the program (fatalFileError).
-void buildDirectoryIndex();
+// left empty. Returns how many records it wrote. Every failure ends the
+// program (fatalFileError).
+uint32_t buildDirectoryIndex();
 // The directory's display line made from its record in line
 // (listTextCapacity bytes); returns line.
 const char* formatDirectoryLine(const DirNode* directory, char* line);
@@ -49,8 +50,8 @@ extern const ListChain directoryChain;
 // failure ends the program (fatalFileError).
 void openDataFile();
 // Opens the data file and reads the index file, or builds and writes it and
-// then reads the table from it as from a valid one; offers to rewrite an
-// unusable one. Returns only on success.
+// then takes the table from it (mapped in place, else read); offers to
+// rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();
 // Reads the open index file into the table: statusCode 0,
 // status::invalidIndexFile or indexMismatch; every other failure ends the

@@ -72,25 +72,35 @@ inline unsigned copyWithoutQuotes(char* out, const char* line, uint32_t from, ui
 
 }  // namespace
 
+namespace {
+
+// Appends line[from, to) without its quotes to out[0, n), to at most room
+// characters in all: a run up to the next quote at a time, each copied in
+// 64 bytes whole (out has room for room + 64 bytes; line may be read 64
+// bytes past to). Returns the new n, at most room.
+inline unsigned appendWithoutQuotes(char* out, unsigned n, const char* line, uint32_t from,
+                                    uint32_t to, unsigned room) {
+    using namespace bytemasks;
+    while (from < to && n < room) {
+        uint32_t span = to - from < 64 ? to - from : 64;
+        uint64_t quotes = equal(load(line + from), '"') & lowBits(span);
+        uint32_t run = quotes ? static_cast<uint32_t>(__builtin_ctzll(quotes)) : span;
+        std::memcpy(out + n, line + from, 64);
+        n += run;
+        from += run + (quotes ? 1 : 0);
+    }
+    return n < room ? n : room;
+}
+
+}  // namespace
+
 void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
-    // The bytes that would be copied, when no quote is among them (a quote
-    // further on changes nothing): copied whole.
-    unsigned n = b.firstEnd < 24 ? b.firstEnd : 24;
-    unsigned more = 0;
-    if (b.firstEnd < b.length) {
-        more = b.secondEnd - b.firstEnd - 1;
-        if (more > 24 - n) more = 24 - n;
-    }
-    if (!std::memchr(line, '"', n) && !std::memchr(line + b.firstEnd + 1, '"', more)) {
-        std::memcpy(directory, line, n);
-        std::memcpy(directory + n, line + b.firstEnd + 1, more);
-        directory[n + more] = 0;
-        return;
-    }
-    n = copyWithoutQuotes(directory, line, 0, b.firstEnd, 24);
+    char joined[24 + 64];
+    unsigned n = appendWithoutQuotes(joined, 0, line, 0, b.firstEnd, 24);
     if (b.firstEnd < b.length)
-        n += copyWithoutQuotes(directory + n, line, b.firstEnd + 1, b.secondEnd, 24 - n);
-    directory[n] = 0;
+        n = appendWithoutQuotes(joined, n, line, b.firstEnd + 1, b.secondEnd, 24);
+    std::memset(joined + n, 0, 32);
+    std::memcpy(directory, joined, 25);
 }
 
 void buildLineDate(const char* line, const BuildLine& b, char* date) {

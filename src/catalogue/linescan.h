@@ -76,8 +76,9 @@ inline void keepRawPrefix(RawPrefix* prefix, const char* line, unsigned length) 
     prefix->length = length;
 }
 
-// The joined directory (25 bytes) and the date (7 bytes) of a line that
-// scanBuildLines found: the parser's rules over the bounds.
+// The joined directory (25 bytes, zeros after it) and the date (7 bytes) of
+// a line that scanBuildLines found: the parser's rules over the bounds. line
+// may be read 64 bytes past the line's end.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
 
