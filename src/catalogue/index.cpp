@@ -78,7 +78,9 @@ bool unfinishedIndexOfOurs() {
 
 namespace {
 
-// What the pass carries from line to line.
+// What the pass carries from line to line. The records go to the index
+// file a block at a time as they are made; the block's last record is the
+// current directory's, which the next lines may still add to.
 struct BuildPass {
     uint32_t total;      // the data file's size
     uint64_t remaining;  // less the length of every line read
@@ -86,7 +88,9 @@ struct BuildPass {
     RawPrefix prefix;    // of the current directory
     uint64_t newest;     // its newest date, as buildDateOrder gives it
     int shownPercent;    // the figure on the screen
-    DirNode* last;       // the table's last directory, or null
+    IndexRecord* block;  // recordsPerBlock records not yet written
+    uint32_t used;       // records in block; the last is the current one
+    uint32_t written;    // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -104,42 +108,53 @@ void countLength(BuildPass& b, unsigned length) {
     b.remaining -= length <= b.remaining ? length : b.remaining;
 }
 
-// text into a field of size bytes, zeros after it.
-void copyPadded(char* field, const char* text, size_t size) {
-    size_t n = strnlen(text, size - 1);
-    std::memcpy(field, text, n);
-    std::memset(field + n, 0, size - n);
+void writeOrDie(const void* data, uint16_t count) {
+    uint16_t written = 0;
+    int16_t status = writeFile(indexHandle, data, count, &written);
+    statusCode = status;
+    if (status != 0) failWithProgress(status, IndexWrite);
 }
 
-// A line joins the table: the current directory's run when it has that
-// directory (sameRaw: known from its raw fields), else a new entry.
+// The block's records after those in the index file.
+void writeRecordBlock(BuildPass& b) {
+    if (b.used == 0) return;
+    writeOrDie(b.block, static_cast<uint16_t>(b.used * sizeof(IndexRecord)));
+    b.written += b.used;
+    b.used = 0;
+}
+
+// A line joins the records: the current directory's run when it has that
+// directory (sameRaw: known from its raw fields), else a new record.
+// directory is as buildLineDirectory gives it, zeros after the name, as in
+// a record: both are compared and copied whole.
 void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
                   uint64_t offset) {
-    DirNode* d = b.last;
-    bool same = sameRaw || (d && std::strcmp(d->record.name, directory) == 0);
+    IndexRecord* d = b.used ? b.block + b.used - 1 : nullptr;
+    bool same = sameRaw || (d && std::memcmp(d->name, directory, sizeof d->name) == 0);
     uint64_t order = buildDateOrder(date.bytes);
-    if (same && d->record.count < maximumRunLength) {
-        ++d->record.count;
+    if (same && d->count < maximumRunLength) {
+        ++d->count;
         // A shorter date leaves the rest of the longer one behind its
         // terminator, as the index file's readers expect of a build.
         if (order > b.newest) {
-            std::memcpy(d->record.newest, &date.bytes, date.length + 1);
+            std::memcpy(d->newest, &date.bytes, date.length + 1);
             b.newest = order;
         }
         return;
     }
     char name[25];
-    std::memcpy(name, same ? d->record.name : directory, sizeof name);
-    int16_t result = newDirNode(&b.last);
-    if (result != 0) failWithProgress(result, DataRead);
-    d = b.last;
-    // The scratch fields hold leftovers of earlier lines behind their
-    // terminators; the record gets zeros there.
-    copyPadded(d->record.name, name, sizeof d->record.name);
-    std::memcpy(d->record.newest, &date.bytes, sizeof d->record.newest);
+    std::memcpy(name, same ? d->name : directory, sizeof name);
+    // The last place stands for no directory in the table's view links.
+    if (b.written + b.used == noDirectory - 1)
+        failWithProgress(status::insufficientMemory, DataRead);
+    // Every record in a full block is finished: the new one begins the next.
+    if (b.used == recordsPerBlock) writeRecordBlock(b);
+    d = b.block + b.used++;
+    std::memcpy(d->name, name, sizeof d->name);
+    std::memcpy(d->newest, &date.bytes, sizeof d->newest);
     b.newest = order;
-    d->record.offset = static_cast<uint32_t>(offset);
-    d->record.count = 1;
+    d->offset = static_cast<uint32_t>(offset);
+    d->count = 1;
 }
 
 // At every 100th line, before it is read.
@@ -204,14 +219,17 @@ bool readLineSlowly(BuildPass& b) {
 
 }  // namespace
 
-void buildDirectoryIndex() {
+uint32_t buildDirectoryIndex() {
     if (!screenless) {
         windowPrintf(listWindow, 6, 10, "Creating index file %s", indexFilePath);
         showLegend("ESC-Cancel");
     }
     freeDirectoryChain(&directoryHead);
     BuildPass b;
-    b.last = nullptr;
+    static IndexRecord block[recordsPerBlock];
+    b.block = block;
+    b.used = 0;
+    b.written = 0;
     b.total = dataFileInfo.size;
     b.remaining = b.total;
     b.pass = 0;
@@ -223,8 +241,43 @@ void buildDirectoryIndex() {
         countPass(b);
         if (!readLineSlowly(b)) break;
     }
-    if (directoryTable.count == 0) failWithProgress(status::dataFileEmpty, DataRead);
+    if (b.used == 0) failWithProgress(status::dataFileEmpty, DataRead);
+    writeRecordBlock(b);
+    return b.written;
 }
+
+namespace {
+
+// The table taken from the records that the build wrote to the index file:
+// mapped in place, as a start-up with a valid index takes them (their pages
+// are in memory already), else read. Memory running short is the build's
+// failure, as when the table was built in memory.
+void takeBuiltTable(uint32_t records) {
+    uint32_t size = sizeof(IndexHeader) + records * sizeof(IndexRecord);
+    if (void* mapping = platform::mapHandle(indexHandle, size)) {
+        DirNode* first =
+            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof(IndexHeader));
+        adoptMappedDirectories(mapping, size, first, records);
+        return;
+    }
+    int16_t result = reserveDirectories(records);
+    if (result != 0) failWithProgress(result, DataRead);
+    int16_t status = seekFile(indexHandle, sizeof(IndexHeader));
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexRead);
+    DirectoryTable& t = directoryTable;
+    while (t.count < records) {
+        uint32_t n = std::min<uint32_t>(recordsPerBlock, records - t.count);
+        uint16_t got = 0;
+        status = readFile(indexHandle, t.entries + t.count, n * sizeof(IndexRecord), &got);
+        statusCode = status;
+        if (status != 0) fatalFileError(status, IndexRead);
+        if (got != n * sizeof(IndexRecord)) fatalFileError(status::invalidIndexFile, IndexRead);
+        t.count += n;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -392,25 +445,9 @@ void readIndexFile() {
     statusCode = 0;
 }
 
-namespace {
-
-void writeOrDie(const void* data, uint16_t count) {
-    uint16_t written = 0;
-    int16_t status = writeFile(indexHandle, data, count, &written);
-    statusCode = status;
-    if (status != 0) failWithProgress(status, IndexWrite);
-}
-
-}  // namespace
-
 void writeIndexFile() {
-    // The header of zeros is in place (loadDirectoryIndex wrote it at once);
-    // the records follow it, the real header comes last.
-    const DirectoryTable& t = directoryTable;
-    for (uint32_t n = 0; n < t.count; n += recordsPerBlock) {
-        uint32_t records = std::min<uint32_t>(recordsPerBlock, t.count - n);
-        writeOrDie(t.entries + n, static_cast<uint16_t>(records * sizeof(IndexRecord)));
-    }
+    // The header of zeros and the records are in place (loadDirectoryIndex
+    // and the build wrote them); the real header comes last.
     int16_t status = seekFile(indexHandle, 0);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
@@ -487,9 +524,10 @@ void loadDirectoryIndex() {
     // be told from other files.
     static const IndexHeader placeholder = {};
     writeOrDie(&placeholder, sizeof placeholder);
-    buildDirectoryIndex();
-    formatDirectoryTexts();
+    uint32_t records = buildDirectoryIndex();
     writeIndexFile();
+    takeBuiltTable(records);
+    formatDirectoryTexts();
     status = closeFile(indexHandle);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);

@@ -32,9 +32,12 @@ extern IndexHeader expectedHeader;
 extern IndexHeader storedHeader;
 extern int16_t indexHandle;
 
-// Builds the directory table from the data file with progress in the list
-// window and ESC to cancel. Every failure ends the program (fatalFileError).
-void buildDirectoryIndex();
+// Builds the directory index from the data file with progress in the list
+// window and ESC to cancel: its records go to indexHandle as they are made,
+// after the 16 zero bytes that loadDirectoryIndex put first; the table is
+// left empty. Returns how many records it wrote. Every failure ends the
+// program (fatalFileError).
+uint32_t buildDirectoryIndex();
 // The directory's display line made from its record in line
 // (listTextCapacity bytes); returns line.
 const char* formatDirectoryLine(const DirNode* directory, char* line);
@@ -46,15 +49,15 @@ extern const ListChain directoryChain;
 // Fills dataFileInfo and opens dataStream at the data file's start. Every
 // failure ends the program (fatalFileError).
 void openDataFile();
-// Opens the data file and reads the index file, or builds and writes it;
-// offers to rewrite an unusable one. Returns only on success.
+// Opens the data file and reads the index file, or builds and writes it and
+// then takes the table from it (mapped in place, else read); offers to
+// rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();
 // Reads the open index file into the table: statusCode 0,
 // status::invalidIndexFile or indexMismatch; every other failure ends the
 // program.
 void readIndexFile();
-// Writes every record to indexHandle after the 16 zero bytes that
-// loadDirectoryIndex put first, then expectedHeader over them: the header
-// goes last, so a file cut short never validates. Ends the program on
-// failure.
+// Writes expectedHeader over the 16 zero bytes at the start of indexHandle,
+// after the build's records: the header goes last, so a file cut short
+// never validates. Ends the program on failure.
 void writeIndexFile();

@@ -52,6 +52,9 @@ inline unsigned copyWithoutQuotes(char* out, const char* line, uint32_t from, ui
 }  // namespace
 
 void buildLineDirectory(const char* line, const BuildLine& b, char* directory) {
+    // Zero-filled to its 25 bytes, so that the build compares and copies the
+    // name whole.
+    std::memset(directory, 0, 25);
     // The bytes that would be copied, when no quote is among them (a quote
     // further on changes nothing): copied whole.
     unsigned n = b.firstEnd < 24 ? b.firstEnd : 24;

@@ -78,8 +78,8 @@ inline void keepRawPrefix(RawPrefix* prefix, const char* line, unsigned length) 
     prefix->length = length;
 }
 
-// The joined directory (25 bytes) and the date (7 bytes) of a line that
-// scanBuildLines found: the parser's rules over the bounds.
+// The joined directory (25 bytes, zeros after it) and the date (7 bytes) of
+// a line that scanBuildLines found: the parser's rules over the bounds.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
 

@@ -248,9 +248,9 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         {"FirstRead", 64, faults::Kind::Read, 1, "Device not ready"},
         {"ReadAtALineStart", 64, faults::Kind::Read, 2, "Device not ready"},
         {"ReadInsideALine", 63, faults::Kind::Read, 2, "Device not ready"},
-        // The first allocation is the directory table's first block, the
-        // second its growth past 1024 directories, half-way through.
-        {"HeapRunsOut", 64, faults::Kind::Allocate, 2, "Insufficient memory"},
+        // The first allocation is the directory table, read from the
+        // records that the build wrote (the read path maps nothing).
+        {"HeapRunsOut", 64, faults::Kind::Allocate, 1, "Insufficient memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +287,24 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
     EXPECT_NE(list.err.find("Insufficient memory"), std::string::npos) << list.err;
     EXPECT_EQ(directoryTable.entries, nullptr) << "the script's exit kept the directory table";
     resetScriptOptions();
+}
+
+// Where the index file cannot be mapped, the table is read back from the
+// records the build wrote (the run's last read): a failure there is an
+// index read error, and no index is left.
+TEST_F(HardeningFaults, FailedReadOfTheBuiltTable) {
+    ReadPathOnly readPath;
+    write(data_, smallCatalogue());
+    auto noIndex = [&] { fs::remove(index_); };
+    int reads = callsMade(faults::Kind::Read, {}, noIndex);
+    ASSERT_GE(reads, 2);
+    noIndex();
+    Outcome out = run({}, [&] { faults::arm(faults::Kind::Read, reads, 5); });
+    EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
+    EXPECT_EQ(out.how, Ended::Exit);
+    EXPECT_EQ(out.code, exitFailure);
+    expectErrorLines("Error reading index file " + upper(index_), "Access denied");
+    EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
 }
 
 // The data file cut short by another program while it is mapped and read:
