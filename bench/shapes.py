@@ -23,7 +23,9 @@ Environment: PELDRA_BENCH_LINES (8000000), PELDRA_BENCH_SHAPES (all, or a
 comma list), PELDRA_BENCH_RUNS (5), PELDRA_BENCH_CPU (the last core),
 PELDRA_BENCH_ONELINE (1; 0 skips the one-line rows), PELDRA_BENCH_READPATH
 (1: --list and --find also with PELDRA_NO_MMAP=1, the data file read; 0 not),
-PELDRA_BENCH_MANY (1; 0 skips the 2,000,000 directories).
+PELDRA_BENCH_MANY (1; 0 skips the 2,000,000 directories), PELDRA_BENCH_BIG
+(0; 1 adds the catalogue past 4 GiB, made for the run and removed after it;
+PELDRA_BENCH_BIG_LINES sets its lines, 52000000).
 """
 import os
 import random
@@ -52,6 +54,7 @@ MANY_LINES = 4000000
 MANY_STARTUP_BAR = 0.5
 MANY_BUILD_BAR = 4.0
 MANY_BYTES_BAR = 64
+BIG_LINES = int(os.environ.get("PELDRA_BENCH_BIG_LINES", "52000000"))
 
 lines = int(os.environ.get("PELDRA_BENCH_LINES", "8000000"))
 runs = int(os.environ.get("PELDRA_BENCH_RUNS", "5"))
@@ -308,6 +311,48 @@ def many_rows():
     return met
 
 
+def big_rows():
+    """A catalogue past 4 GiB (the mixed shape), made for this run and
+    removed after it: the build, start-up with its wide index and --find,
+    against wc -l and rg."""
+    directory = os.path.join(BUILD, "shapes", "big")
+    shutil.rmtree(directory, ignore_errors=True)
+    try:
+        path = catalogue("mixed", BIG_LINES, directory)
+        size = os.path.getsize(path)
+        if size < 1 << 32:
+            print("big: %d lines make %.2f GB, under 4 GiB: PELDRA_BENCH_BIG_LINES too small"
+                  % (BIG_LINES, size / 1e9))
+            return True
+        warm(path)
+        wc = wc_seconds(path)
+        build = build_seconds(directory)
+        listing = list_seconds(directory)
+        start = start_seconds(directory)
+        with open(os.path.join(directory, "CAT.X"), "rb") as f:
+            signature = f.read(8).decode("ascii", "replace")
+            directories = (os.fstat(f.fileno()).st_size - 20) // 42
+        print("big: mixed at %d lines, %.2f GB, %d directories, index %s"
+              % (BIG_LINES, size / 1e9, directories, signature))
+        print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
+              % (build * 1e3, wc * 1e3, build / wc))
+        print("  --list, no index              %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
+              % (listing * 1e3, wc * 1e3, listing / wc))
+        print("  start-up, valid index         %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
+              % (start * 1e3, wc * 1e3, start / wc))
+        for text in ("qzxwvqj", "xyzzy"):
+            if not RG:
+                break
+            rg = median([rg_run(path, text) for _ in range(runs)])
+            script = median([script_seconds(directory, "--find", text) for _ in range(runs)])
+            print("  --find %-14s   %8.1f ms  rg    %7.1f ms  %5.2f x rg"
+                  % (text, script * 1e3, rg * 1e3, script / rg))
+        sys.stdout.flush()
+        return True
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def main():
     print("Shapes: %d lines, median of %d runs, pinned to CPU %s, %s" %
           (lines, runs, cpu, time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
@@ -321,6 +366,8 @@ def main():
         met = oneline_rows() and met
     if os.environ.get("PELDRA_BENCH_MANY", "1") != "0":
         met = many_rows() and met
+    if os.environ.get("PELDRA_BENCH_BIG", "0") == "1":
+        met = big_rows() and met
     print("every bar: %s" % ("met" if met else "MISSED"))
 
 

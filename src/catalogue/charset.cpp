@@ -16,7 +16,7 @@ CharsetChoice charsetChoice = CharsetChoice::Auto;
 namespace {
 
 // Checks up to count bytes from offset; false when the reads fail.
-bool checkPiece(Utf8Check* check, int16_t handle, uint32_t offset, size_t count, bool fresh) {
+bool checkPiece(Utf8Check* check, int16_t handle, uint64_t offset, size_t count, bool fresh) {
     static unsigned char buffer[sampleSpot];
     if (seekFile(handle, offset) != 0) return false;
     bool first = true;
@@ -75,14 +75,14 @@ void decideCatalogueCharset() {
     int16_t handle = -1;
     if (openFile(&handle, dataFilePath, platform::accessRead) != 0) return;
     uint16_t time = 0, date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
     Utf8Check check;
     bool read = fileStamp(handle, &time, &date, &size) == 0 &&
                 checkPiece(&check, handle, 0, sampleHead, false);
     if (read && size > sampleHead) {
         uint64_t rest = size - sampleHead;
         for (int spot = 1; read && spot <= sampleSpots && !check.malformed; ++spot) {
-            uint32_t at = static_cast<uint32_t>(sampleHead + rest * spot / (sampleSpots + 1));
+            uint64_t at = sampleHead + rest * spot / (sampleSpots + 1);
             read = checkPiece(&check, handle, at, sampleSpot, true);
         }
     }

@@ -55,9 +55,8 @@ int16_t checkDataFile() {
     // Cut short under its mapping, whatever its size and time say now.
     if (textStreamCut(dataStream)) return status::dataFileChanged;
     uint16_t time = 0, date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
     int16_t status = fileStamp(dataStream->handle, &time, &date, &size);
-    if (status == platform::errFileTooLarge) return status::dataFileChanged;
     if (status != 0) return status;
     if (time != expectedHeader.dataTime || date != expectedHeader.dataDate ||
         size != expectedHeader.dataSize)
@@ -69,7 +68,7 @@ FileNode* loadFileList(const DirNode* directory) {
     FileNode* chain = nullptr;
     statusCode = checkDataFile();
     if (statusCode != 0) return nullptr;
-    statusCode = seekTextStream(dataStream, directory->record.offset);
+    statusCode = seekTextStream(dataStream, directoryOffset(directory));
     if (statusCode != 0) return nullptr;
     for (long i = 0; i < directory->record.count; ++i) {
         statusCode = readTextLine(dataStream, lineBuffer, sizeof lineBuffer);

@@ -20,15 +20,25 @@
 DirNode* directoryHead = nullptr;
 TextStream* dataStream = nullptr;
 FindRecord dataFileInfo;
-IndexHeader expectedHeader;
-IndexHeader storedHeader;
+uint64_t dataFileSize = 0;
+bool wideIndex = false;
+uint64_t wideIndexFrom = uint64_t{1} << 32;
+WideIndexHeader expectedHeader;
+WideIndexHeader storedHeader;
 int16_t indexHandle = -1;
 
 namespace {
 
 constexpr char indexSignature[8] = {'P', 'E', 'L', 'D', 'R', 'A', '0', '1'};
+constexpr char wideIndexSignature[8] = {'P', 'E', 'L', 'D', 'R', 'A', '0', '2'};
 // Records per block read or written: one call moves this many.
 constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
+constexpr uint16_t wideRecordsPerBlock = 65535 / sizeof(WideIndexRecord);
+
+// The length of the header of the index's kind.
+uint16_t headerLength(bool wide) {
+    return wide ? sizeof(WideIndexHeader) : sizeof(IndexHeader);
+}
 
 // A failure after the progress text went up: the two error lines take the
 // rows the progress used, so that no rest of it shows behind a shorter one.
@@ -37,38 +47,56 @@ constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
     fatalFileError(code, kind);
 }
 
-// One of our own records: a count of at least one line and both texts
-// ended inside the record.
-bool recordOfOurs(const IndexRecord& record) {
+// One of our own records (of either kind, which begin alike): a count of
+// at least one line and both texts ended inside the record.
+template <class Record>
+bool recordOfOurs(const Record& record) {
     return record.count > 0 && std::memchr(record.name, 0, sizeof record.name) &&
            std::memchr(record.newest, 0, sizeof record.newest);
 }
 
-bool recordAt(uint32_t offset, IndexRecord* record) {
+bool bytesAt(uint64_t offset, void* bytes, uint16_t length) {
     uint16_t got = 0;
-    return seekFile(indexHandle, offset) == 0 &&
-           readFile(indexHandle, record, sizeof *record, &got) == 0 && got == sizeof *record;
+    return seekFile(indexHandle, offset) == 0 && readFile(indexHandle, bytes, length, &got) == 0 &&
+           got == length;
+}
+
+// An unfinished index of the kind Record tells in a file of size bytes
+// whose first 16 are zeros: the rest of its header zeros, then whole
+// records, the first and the last of them ours.
+template <class Record, class Header>
+bool unfinishedOfKind(uint64_t size) {
+    if (size < sizeof(Header)) return false;
+    if constexpr (sizeof(Header) > sizeof(IndexHeader)) {
+        char rest[sizeof(Header) - sizeof(IndexHeader)];
+        static const char zeros[sizeof rest] = {};
+        if (!bytesAt(sizeof(IndexHeader), rest, sizeof rest) ||
+            std::memcmp(rest, zeros, sizeof rest) != 0)
+            return false;
+    }
+    uint64_t records = size - sizeof(Header);
+    if (records % sizeof(Record) != 0) return false;
+    records /= sizeof(Record);
+    if (records == 0) return true;
+    Record first, last;
+    return bytesAt(sizeof(Header), &first, sizeof first) && recordOfOurs(first) &&
+           bytesAt(sizeof(Header) + (records - 1) * sizeof(Record), &last, sizeof last) &&
+           recordOfOurs(last);
 }
 
 // What a build that was stopped before its last write leaves in the open
-// index file: the header of zeros written first, then whole records of ours,
-// if any. An empty file, or zeros of any other length or with records no
-// build writes (a disk image, a file that only begins with zeros), is not
-// taken for one.
+// index file: the header of zeros of its kind written first, then whole
+// records of ours, if any. An empty file, or zeros of any other length or
+// with records no build writes (a disk image, a file that only begins with
+// zeros), is not taken for one.
 bool unfinishedIndexOfOurs() {
     static const IndexHeader blank = {};
     if (std::memcmp(&storedHeader, &blank, sizeof blank) != 0) return false;
     uint16_t time = 0, date = 0;
-    uint32_t size = 0;
-    if (fileStamp(indexHandle, &time, &date, &size) != 0 || size < sizeof blank) return false;
-    uint32_t records = size - sizeof blank;
-    if (records % sizeof(IndexRecord) != 0) return false;
-    records /= sizeof(IndexRecord);
-    if (records == 0) return true;
-    IndexRecord first, last;
-    return recordAt(sizeof blank, &first) && recordOfOurs(first) &&
-           recordAt(sizeof blank + (records - 1) * sizeof(IndexRecord), &last) &&
-           recordOfOurs(last);
+    uint64_t size = 0;
+    if (fileStamp(indexHandle, &time, &date, &size) != 0) return false;
+    return unfinishedOfKind<IndexRecord, IndexHeader>(size) ||
+           unfinishedOfKind<WideIndexRecord, WideIndexHeader>(size);
 }
 
 }  // namespace
@@ -82,13 +110,14 @@ namespace {
 // file a block at a time as they are made; the block's last record is the
 // current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint32_t total;      // the data file's size
+    uint64_t total;      // the data file's size
     uint64_t remaining;  // less the length of every line read
     uint32_t pass;       // lines read, and the read that found the end
     RawPrefix prefix;    // of the current directory
     uint64_t newest;     // its newest date, as buildDateOrder gives it
     int shownPercent;    // the figure on the screen
     IndexRecord* block;  // recordsPerBlock records not yet written
+    uint32_t* high;      // the high halves of their offsets (a wide index's)
     uint32_t used;       // records in block; the last is the current one
     uint32_t written;    // records in the index file before the block
 };
@@ -118,7 +147,22 @@ void writeOrDie(const void* data, uint16_t count) {
 // The block's records after those in the index file.
 void writeRecordBlock(BuildPass& b) {
     if (b.used == 0) return;
-    writeOrDie(b.block, static_cast<uint16_t>(b.used * sizeof(IndexRecord)));
+    if (wideIndex) {
+        static WideIndexRecord wide[recordsPerBlock];
+        for (uint32_t i = 0; i < b.used; ++i) {
+            const IndexRecord& r = b.block[i];
+            std::memcpy(wide[i].name, r.name, sizeof wide[i].name);
+            std::memcpy(wide[i].newest, r.newest, sizeof wide[i].newest);
+            wide[i].offset = uint64_t{b.high[i]} << 32 | r.offset;
+            wide[i].count = r.count;
+        }
+        for (uint32_t n = 0; n < b.used; n += wideRecordsPerBlock) {
+            uint32_t records = std::min<uint32_t>(wideRecordsPerBlock, b.used - n);
+            writeOrDie(wide + n, static_cast<uint16_t>(records * sizeof(WideIndexRecord)));
+        }
+    } else {
+        writeOrDie(b.block, static_cast<uint16_t>(b.used * sizeof(IndexRecord)));
+    }
     b.written += b.used;
     b.used = 0;
 }
@@ -154,6 +198,7 @@ void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const Build
     std::memcpy(d->newest, &date.bytes, sizeof d->newest);
     b.newest = order;
     d->offset = static_cast<uint32_t>(offset);
+    b.high[b.used - 1] = static_cast<uint32_t>(offset >> 32);
     d->count = 1;
 }
 
@@ -227,10 +272,12 @@ uint32_t buildDirectoryIndex() {
     freeDirectoryChain(&directoryHead);
     BuildPass b;
     static IndexRecord block[recordsPerBlock];
+    static uint32_t high[recordsPerBlock];
     b.block = block;
+    b.high = high;
     b.used = 0;
     b.written = 0;
-    b.total = dataFileInfo.size;
+    b.total = dataFileSize;
     b.remaining = b.total;
     b.pass = 0;
     b.prefix.length = 0;
@@ -248,11 +295,21 @@ uint32_t buildDirectoryIndex() {
 
 namespace {
 
+void readWideRecords(bool sized, uint64_t size);
+
 // The table taken from the records that the build wrote to the index file:
 // mapped in place, as a start-up with a valid index takes them (their pages
 // are in memory already), else read. Memory running short is the build's
 // failure, as when the table was built in memory.
 void takeBuiltTable(uint32_t records) {
+    if (wideIndex) {
+        int16_t status = seekFile(indexHandle, sizeof(WideIndexHeader));
+        statusCode = status;
+        if (status != 0) fatalFileError(status, IndexRead);
+        readWideRecords(true,
+                        sizeof(WideIndexHeader) + uint64_t{records} * sizeof(WideIndexRecord));
+        return;
+    }
     uint32_t size = sizeof(IndexHeader) + records * sizeof(IndexRecord);
     if (void* mapping = platform::mapHandle(indexHandle, size)) {
         DirNode* first =
@@ -374,14 +431,59 @@ const ListChain directoryChain = {directoryNext, directoryPrev, directoryText};
 // ---------------------------------------------------------------------------
 // The index file
 
+namespace {
+
+// The records of the wide index after its header, copied into the table
+// (the high halves of their offsets beside it), read in blocks.
+void readWideRecords(bool sized, uint64_t size) {
+    if (sized && size > sizeof(WideIndexHeader)) {
+        uint64_t whole = (size - sizeof(WideIndexHeader)) / sizeof(WideIndexRecord);
+        int16_t result = whole < noDirectory ? reserveDirectories(static_cast<uint32_t>(whole))
+                                             : status::insufficientMemory;
+        if (result != 0) fatalFileError(result, IndexRead);
+    }
+    static WideIndexRecord block[wideRecordsPerBlock];
+    DirNode* last = nullptr;
+    for (;;) {
+        uint16_t got = 0;
+        int16_t status = readFile(indexHandle, block, sizeof block, &got);
+        if (status != 0) fatalFileError(status, IndexRead);
+        unsigned records = got / sizeof(WideIndexRecord);
+        for (unsigned i = 0; i < records; ++i) {
+            int16_t result = newDirNode(&last);
+            if (result == 0) result = setDirectoryOffset(last, block[i].offset);
+            if (result != 0) fatalFileError(result, IndexRead);
+            IndexRecord& r = last->record;
+            // The record comes from outside: its texts must end in the record.
+            std::memcpy(r.name, block[i].name, sizeof r.name - 1);
+            std::memcpy(r.newest, block[i].newest, sizeof r.newest - 1);
+            r.count = block[i].count;
+        }
+        if (got < sizeof block) break;
+    }
+}
+
+}  // namespace
+
 void readIndexFile() {
     freeDirectoryChain(&directoryHead);
     std::memset(&storedHeader, 0, sizeof storedHeader);
+    // The narrow header's 16 bytes, then the wide one's last 4 where its
+    // signature says so; the kind must be the one of the data file's size.
     uint16_t got = 0;
-    int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
+    int16_t status = readFile(indexHandle, &storedHeader, sizeof(IndexHeader), &got);
     statusCode = status;
     if (status != 0) fatalFileError(status, IndexRead);
-    if (got < sizeof storedHeader || std::memcmp(storedHeader.signature, indexSignature, 8) != 0) {
+    if (got == sizeof(IndexHeader) &&
+        std::memcmp(storedHeader.signature, wideIndexSignature, 8) == 0) {
+        uint16_t more = 0;
+        status = readFile(indexHandle, reinterpret_cast<char*>(&storedHeader) + got,
+                          sizeof storedHeader - got, &more);
+        if (status != 0) fatalFileError(status, IndexRead);
+        got += more;
+    }
+    if (got < headerLength(wideIndex) ||
+        std::memcmp(storedHeader.signature, expectedHeader.signature, 8) != 0) {
         statusCode = status::invalidIndexFile;
         return;
     }
@@ -397,15 +499,24 @@ void readIndexFile() {
     // made as large as the file's size says at once, and a file that has
     // grown since is read on.
     uint16_t time = 0, date = 0;
-    uint32_t size = 0;
+    uint64_t size = 0;
     bool sized = fileStamp(indexHandle, &time, &date, &size) == 0;
-    uint32_t whole = sized && size > sizeof storedHeader
-                         ? (size - sizeof storedHeader) / sizeof(IndexRecord)
+    DirectoryTable& t = directoryTable;
+    if (wideIndex) {
+        readWideRecords(sized, size);
+        if (t.count == 0) fatalFileError(status::indexFileEmpty, IndexRead);
+        directoryHead = t.entries;
+        statusCode = 0;
+        return;
+    }
+    // Past 4 GiB a narrow index cannot be mapped: it is read.
+    uint32_t whole = sized && size > sizeof(IndexHeader) && size <= UINT32_MAX
+                         ? static_cast<uint32_t>((size - sizeof(IndexHeader)) / sizeof(IndexRecord))
                          : 0;
-    uint32_t mappedSize = sizeof storedHeader + whole * sizeof(IndexRecord);
+    uint32_t mappedSize = sizeof(IndexHeader) + whole * sizeof(IndexRecord);
     if (void* mapping = whole > 0 ? platform::mapHandle(indexHandle, mappedSize) : nullptr) {
         DirNode* first =
-            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof storedHeader);
+            reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof(IndexHeader));
         for (uint32_t i = 0; i < whole; ++i) {
             IndexRecord& r = first[i].record;
             if (r.name[sizeof r.name - 1] != 0) r.name[sizeof r.name - 1] = 0;
@@ -416,13 +527,13 @@ void readIndexFile() {
         statusCode = 0;
         return;
     }
-    if (sized && size > sizeof storedHeader) {
+    if (sized && size > sizeof(IndexHeader)) {
         // One block more: the read that finds the end has room too.
-        int16_t result = reserveDirectories((size - sizeof storedHeader) / sizeof(IndexRecord) +
-                                            recordsPerBlock);
+        uint64_t records = (size - sizeof(IndexHeader)) / sizeof(IndexRecord) + recordsPerBlock;
+        int16_t result = records < noDirectory ? reserveDirectories(static_cast<uint32_t>(records))
+                                               : status::insufficientMemory;
         if (result != 0) fatalFileError(result, IndexRead);
     }
-    DirectoryTable& t = directoryTable;
     for (;;) {
         if (t.capacity - t.count < recordsPerBlock) {
             int16_t result = reserveDirectories(recordsPerBlock);
@@ -451,19 +562,33 @@ void writeIndexFile() {
     int16_t status = seekFile(indexHandle, 0);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
-    writeOrDie(&expectedHeader, sizeof expectedHeader);
+    // A narrow header is the wide one's first 16 bytes.
+    writeOrDie(&expectedHeader, headerLength(wideIndex));
 }
 
 void openDataFile() {
     int16_t status = findFile(&dataFileInfo, dataFilePath);
     statusCode = status;
-    if (status != 0) {
+    // A data file of 4 GiB or more has no find record: its time, date and
+    // size come from the open file.
+    bool large = status == platform::errFileTooLarge;
+    if (status != 0 && !large) {
         if (status == status::noMoreFiles) status = status::fileNotFound;
-        if (status == platform::errFileTooLarge) status = status::dataFileTooLarge;
         fatalFileError(status, DataRead);
     }
     status = openTextStream(&dataStream, dataFilePath, textRead, textBufferRequest);
     if (status != 0) fatalFileError(status, DataRead);
+    dataFileSize = dataFileInfo.size;
+    if (large) {
+        uint16_t time = 0, date = 0;
+        status = fileStamp(dataStream->handle, &time, &date, &dataFileSize);
+        statusCode = status;
+        if (status != 0) fatalFileError(status, DataRead);
+        dataFileInfo.time = time;
+        dataFileInfo.date = date;
+        dataFileInfo.size =
+            dataFileSize > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(dataFileSize);
+    }
 }
 
 void loadDirectoryIndex() {
@@ -471,10 +596,11 @@ void loadDirectoryIndex() {
     fileHead = nullptr;
     if (!screenless) statusPrintf("%s", programTitle);
     openDataFile();
-    std::memcpy(expectedHeader.signature, indexSignature, 8);
+    wideIndex = dataFileSize >= wideIndexFrom;
+    std::memcpy(expectedHeader.signature, wideIndex ? wideIndexSignature : indexSignature, 8);
     expectedHeader.dataTime = dataFileInfo.time;
     expectedHeader.dataDate = dataFileInfo.date;
-    expectedHeader.dataSize = dataFileInfo.size;
+    expectedHeader.dataSize = dataFileSize;
     decideCatalogueCharset();
     platform::setTypedUtf8(catalogueCharset == Charset::Utf8);
     int16_t status = 0;
@@ -522,8 +648,8 @@ void loadDirectoryIndex() {
     // A header of zeros first: until the real one is written at the end, the
     // file is no valid index, and one left by a build that was stopped can
     // be told from other files.
-    static const IndexHeader placeholder = {};
-    writeOrDie(&placeholder, sizeof placeholder);
+    static const WideIndexHeader placeholder = {};
+    writeOrDie(&placeholder, headerLength(wideIndex));
     uint32_t records = buildDirectoryIndex();
     writeIndexFile();
     takeBuiltTable(records);

@@ -180,6 +180,11 @@ constexpr uint32_t firstCapacity = 1024;
 int16_t growTable(uint32_t capacity) {
     DirectoryTable& t = directoryTable;
     if (capacity <= t.capacity) return 0;
+    if (t.offsetHigh) {
+        void* high = platform::reallocate(t.offsetHigh, size_t{capacity} * sizeof(uint32_t));
+        if (!high) return status::insufficientMemory;
+        t.offsetHigh = static_cast<uint32_t*>(high);
+    }
     void* block = nullptr;
     if (t.mapping) {
         // Records read in place move to the heap to grow.
@@ -218,6 +223,7 @@ int16_t newDirNode(DirNode** anchor) {
         if (growTable(capacity) != 0) return status::insufficientMemory;
     }
     releaseLinks();
+    if (t.offsetHigh) t.offsetHigh[t.count] = 0;
     DirNode* added = t.entries + t.count++;
     std::memset(added, 0, sizeof *added);
     *anchor = added;
@@ -238,9 +244,22 @@ void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, 
     t.wholeView = true;
 }
 
+int16_t setDirectoryOffsetHigh(DirNode* d, uint32_t high) {
+    DirectoryTable& t = directoryTable;
+    if (!t.offsetHigh) {
+        void* block = nullptr;
+        if (allocateMemory(&block, size_t{t.capacity} * sizeof(uint32_t)) != 0)
+            return status::insufficientMemory;
+        t.offsetHigh = static_cast<uint32_t*>(block);
+    }
+    t.offsetHigh[directoryNumber(d)] = high;
+    return 0;
+}
+
 void freeDirectoryChain(DirNode** chain) {
     *chain = nullptr;
     releaseLinks();
+    releaseMemory(directoryTable.offsetHigh);
     if (directoryTable.mapping)
         platform::unmapBlock(directoryTable.mapping, directoryTable.mappedSize);
     else

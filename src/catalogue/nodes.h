@@ -133,6 +133,9 @@ struct DirectoryTable {
     uint32_t* viewNext = nullptr;
     void* mapping = nullptr;  // the index file mapped, when the entries lie in it
     uint32_t mappedSize = 0;
+    // The high 32 bits of each entry's offset (capacity of them), once an
+    // offset of 4 GiB or more was set; null while every offset is below.
+    uint32_t* offsetHigh = nullptr;
 };
 extern DirectoryTable directoryTable;
 
@@ -177,6 +180,28 @@ inline DirNode* masterNextDir(const DirNode* d) {
 }
 // The first directory of the view that d is in.
 DirNode* firstDir(DirNode* d);
+
+// The byte offset of the directory's first line in the data file: its
+// record's 32 bits, and the high ones beside the table for a catalogue of
+// 4 GiB or more.
+inline uint64_t directoryOffset(const DirNode* d) {
+    uint64_t offset = d->record.offset;
+    if (directoryTable.offsetHigh)
+        offset |= uint64_t{directoryTable.offsetHigh[directoryNumber(d)]} << 32;
+    return offset;
+}
+// The out-of-line part of setDirectoryOffset: the high bits' array made
+// (zeros) when first needed. status::insufficientMemory, nothing set, when
+// it cannot be.
+int16_t setDirectoryOffsetHigh(DirNode* d, uint32_t high);
+inline int16_t setDirectoryOffset(DirNode* d, uint64_t offset) {
+    if (offset >> 32 != 0 || directoryTable.offsetHigh) {
+        int16_t result = setDirectoryOffsetHigh(d, static_cast<uint32_t>(offset >> 32));
+        if (result != 0) return result;
+    }
+    d->record.offset = static_cast<uint32_t>(offset);
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // What a list view walks: a row is a Node of a chain or a directory of the

@@ -82,7 +82,7 @@ int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* 
     return 0;
 }
 
-int16_t seekFile(int16_t handle, uint32_t offset) {
+int16_t seekFile(int16_t handle, uint64_t offset) {
     ioStatus = 0;
     return statusAfterCall(platform::seekHandle(handle, offset));
 }
@@ -92,7 +92,7 @@ int16_t deleteFile(const char* path) {
     return statusAfterCall(platform::deleteFile(path));
 }
 
-int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size) {
+int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint64_t* size) {
     ioStatus = 0;
     return statusAfterCall(platform::handleStamp(handle, time, date, size));
 }

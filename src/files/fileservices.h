@@ -36,7 +36,8 @@ int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRe
 // than count bytes. Without it a short write goes unreported.
 int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* countWritten);
 // Positions the handle at offset bytes from the start.
-int16_t seekFile(int16_t handle, uint32_t offset);
-// The open file's packed time and date and its size, as findFile gives them.
-int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
+int16_t seekFile(int16_t handle, uint64_t offset);
+// The open file's packed time and date, as findFile gives them, and its
+// size in full (a find record holds 32 bits of it).
+int16_t fileStamp(int16_t handle, uint16_t* time, uint16_t* date, uint64_t* size);
 int16_t deleteFile(const char* path);

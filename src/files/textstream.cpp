@@ -20,9 +20,36 @@ constexpr uint32_t defaultBufferSize = 4096;
 // slower).
 constexpr uint32_t largeReadBuffer = 1u << 16;
 
+}  // namespace
+
+uint32_t mappedWindow = 1u << 30;
+
+namespace {
+
+// The bytes of a mapped file a window from file offset at holds.
+uint32_t windowLength(const TextStream* stream, uint64_t at) {
+    uint64_t left = stream->view.size - at;
+    return left < mappedWindow ? static_cast<uint32_t>(left) : mappedWindow;
+}
+
+// A mapped stream's window from file offset at (at most the file's size).
+void placeWindow(TextStream* stream, uint64_t at) {
+    stream->filePos = at;
+    stream->buffer = const_cast<char*>(stream->view.data) + at;
+    stream->capacity = stream->end = windowLength(stream, at);
+    stream->start = 0;
+    stream->atEnd = at + stream->end == stream->view.size;
+}
+
 // Moves unread bytes to the front and reads more. False when nothing new came.
 bool refill(TextStream* stream) {
     if (stream->atEnd) return false;
+    if (stream->view.data) {
+        // A mapped file's window moves on, the unread bytes at its front.
+        uint32_t left = stream->end - stream->start;
+        placeWindow(stream, stream->filePos + stream->start);
+        return stream->end > left;
+    }
     if (stream->start > 0) {
         uint32_t left = stream->end - stream->start;
         std::memmove(stream->buffer, stream->buffer + stream->start, left);
@@ -104,8 +131,7 @@ void swallowLineEnd(TextStream* stream) {
         if (c != linerules::carriageReturn) break;
         ++returns;
     }
-    if (textStreamPosition(stream) != nextPiece && ioStatus == 0)
-        seekTextStream(stream, static_cast<uint32_t>(nextPiece));
+    if (textStreamPosition(stream) != nextPiece && ioStatus == 0) seekTextStream(stream, nextPiece);
 }
 
 }  // namespace
@@ -151,12 +177,9 @@ TextStream* mappedStream(int16_t handle) {
     }
     stream->handle = handle;
     stream->mode = 0;
-    // Never written through: the stream only writes its buffer when it
-    // refills, and a mapped stream is at its end from the start.
-    stream->buffer = const_cast<char*>(view.data);
-    stream->capacity = stream->end = view.size;
-    stream->atEnd = true;
+    // Never written through: a mapped stream's refill moves its window.
     stream->view = view;
+    placeWindow(stream, 0);
     return stream;
 }
 
@@ -298,16 +321,24 @@ int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, 
     return ioStatus;
 }
 
-int16_t seekTextStream(TextStream* stream, uint32_t offset) {
+int16_t seekTextStream(TextStream* stream, uint64_t offset) {
     ioStatus = 0;
     if (stream->mode != 0) {
         // Writing streams are append-only here; positioning is not supported.
         return status::textSeekFailed;
     }
     if (stream->view.data) {
-        // The whole file is there; the end comes back after byte 26 cut it.
-        stream->start = offset < stream->view.size ? offset : stream->view.size;
-        stream->end = stream->view.size;
+        // Within the window only the place moves (the end comes back after
+        // byte 26 cut it); elsewhere the window moves there.
+        uint64_t at = offset < stream->view.size ? offset : stream->view.size;
+        uint32_t length = windowLength(stream, stream->filePos);
+        if (at >= stream->filePos && at - stream->filePos <= length) {
+            stream->start = static_cast<uint32_t>(at - stream->filePos);
+            stream->capacity = stream->end = length;
+            stream->atEnd = stream->filePos + length == stream->view.size;
+        } else {
+            placeWindow(stream, at);
+        }
         if (!textStreamCut(stream)) return 0;
         ioStatus = status::dataFileChanged;
         return ioStatus;

@@ -3,7 +3,8 @@
 // carriage return and stops at byte 26; writing turns each line feed into a
 // carriage return and line feed. Positions are byte offsets in the file.
 // A disk file read with a large buffer is mapped where the platform can: its
-// buffer is then the whole file, never copied, never refilled.
+// buffer is then the file's bytes in place, never copied: the whole file,
+// or for a larger one a window of mappedWindow bytes that moves on.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,15 @@ struct TextStream {
     uint32_t end = 0;           // bytes held in buffer
     uint64_t filePos = 0;       // file offset of buffer[0] (reading)
     bool atEnd = false;         // reading: no more data (end, byte 26 or error)
-    platform::MappedView view;  // mapped: buffer is view.data, the whole file
+    platform::MappedView view;  // mapped: buffer is view.data + filePos
 };
 
 // The buffer the program's streams ask for (the data file and the log).
 constexpr uint32_t textBufferRequest = 8000;
+
+// The most of a mapped file a stream's buffer shows at once (1 GiB); tests
+// lower it to move the window over a small file.
+extern uint32_t mappedWindow;
 
 // Mode numbers.
 constexpr uint8_t textRead = 0;    // the file must exist
@@ -108,7 +113,7 @@ inline uint64_t textStreamPosition(const TextStream* stream) {
 // Positions at offset from the start of the file; beyond the end is no
 // error (the next read reports the end). status::textSeekFailed when the seek is refused,
 // status::dataFileChanged when a mapped stream's file was cut short.
-int16_t seekTextStream(TextStream* stream, uint32_t offset);
+int16_t seekTextStream(TextStream* stream, uint64_t offset);
 
 // Appends formatted text (line feeds become CR LF). Text that cannot be put
 // on disk yet stays buffered; nothing is dropped.

@@ -10,7 +10,6 @@ const MessageEntry MessageTable[] = {
     {status::indexMismatch, "Index does not match the data file"},
     {status::dataFileEmpty, "Data file is empty"},
     {status::indexFileEmpty, "Index file is empty"},
-    {status::dataFileTooLarge, "Data file is larger than 4 GiB"},
     {status::indexIsDataFile, "Index file is the data file"},
     {status::configIsReadFile, "Configuration file is the data or index file"},
     {status::logIsReadFile, "Log file must not be the data, index or configuration file"},

@@ -38,7 +38,6 @@ constexpr int16_t invalidIndexFile = 3001;
 constexpr int16_t indexMismatch = 3002;
 constexpr int16_t dataFileEmpty = 3003;
 constexpr int16_t indexFileEmpty = 3004;
-constexpr int16_t dataFileTooLarge = 3005;
 constexpr int16_t indexIsDataFile = 3006;
 constexpr int16_t configIsReadFile = 3007;
 constexpr int16_t logIsReadFile = 3008;

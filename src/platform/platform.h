@@ -17,7 +17,8 @@
 namespace platform {
 
 // Beside the DOS error numbers (platform/dos_errors.h), two of ours: a file
-// larger than a 32-bit size can describe, and a file opened for writing that
+// larger than a 32-bit size can describe (in a find record; or an offset
+// past what the host's file offsets hold), and a file opened for writing that
 // is one the program already has open (the same device and inode, whatever
 // path led to it: a link, /proc/self/fd/N, a bind mount).
 constexpr uint16_t errFileTooLarge = 0x00FE;
@@ -106,13 +107,13 @@ uint16_t readHandle(int16_t handle, void* buffer, uint32_t count, uint32_t* done
 // Writes count bytes; a full disk is a short *done with status 0, as on DOS.
 uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_t* done);
 // Positions at offset bytes from the start of the file.
-uint16_t seekHandle(int16_t handle, uint32_t offset);
+uint16_t seekHandle(int16_t handle, uint64_t offset);
 // DOS device information word (function 4400h): bit 7 set for a device,
 // bits 0 and 1 for console input and output.
 uint16_t deviceInfo(int16_t handle, uint16_t* info);
 // The open file's modification time and date (DOS packed, as a find record
-// gives them) and its size; errFileTooLarge past 4 GiB - 1.
-uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size);
+// gives them) and its size in full (past 4 GiB too).
+uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint64_t* size);
 // The open file's first size bytes mapped into memory, private to the
 // process: what is written there stays in memory, the file is not changed.
 // Null when the file cannot be mapped (the caller reads it instead).
@@ -126,13 +127,14 @@ uint16_t deleteFile(const char* path);
 // least 64 readable bytes (zeros): readers may look that far past the end.
 struct MappedView {
     const char* data = nullptr;
-    uint32_t size = 0;
+    uint64_t size = 0;
     int slot = -1;  // the layer's own record of the view
 };
 // Maps the whole file open on handle: 0 and *view set, or an error number
-// and *view empty, when the file cannot be mapped: a file of size 0, larger
-// than 4 GiB - 1, a file system that refuses, PELDRA_NO_MMAP=1 in the
-// environment (the read path for tests), no room. Callers then read.
+// and *view empty, when the file cannot be mapped: a file of size 0, one
+// larger than the address space holds, a file system that refuses,
+// PELDRA_NO_MMAP=1 in the environment (the read path for tests), no room.
+// Callers then read.
 uint16_t mapFile(int16_t handle, MappedView* view);
 // Releases the view (*view becomes empty); nothing for an empty one.
 void unmapFile(MappedView* view);

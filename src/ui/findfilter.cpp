@@ -135,7 +135,7 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
     for (uint64_t place : places) {
         const char* data;
         uint32_t length;
-        if (seekTextStream(dataStream, static_cast<uint32_t>(place)) != 0 ||
+        if (seekTextStream(dataStream, place) != 0 ||
             readTextBlock(dataStream, &data, &length) != 0)
             break;
         if (length > piece) length = piece;
@@ -191,8 +191,7 @@ bool passStep(const FindFilter& filter) {
     uint64_t at = pass.next - back;  // the file offset of data[0]
     const char* data;
     uint32_t length;
-    if (seekTextStream(dataStream, static_cast<uint32_t>(at)) != 0 ||
-        readTextBlock(dataStream, &data, &length) != 0)
+    if (seekTextStream(dataStream, at) != 0 || readTextBlock(dataStream, &data, &length) != 0)
         return true;
     if (length < back + 2 * margin && at + length < size &&
         readTextBlockOn(dataStream, length, &data, &length) != 0)
@@ -223,7 +222,7 @@ bool passStep(const FindFilter& filter) {
 // of its lines are left from there. Before its first read the filter's
 // compared bytes are chosen.
 bool aheadAnswers(FindFilter& filter, const DirNode* directory, uint64_t* from, long* lines) {
-    uint64_t offset = directory->record.offset;
+    uint64_t offset = directoryOffset(directory);
     long count = directory->record.count;
     *from = offset;
     *lines = count;
@@ -290,22 +289,22 @@ void startDirectoryScan(const char* text) {
 
 bool advanceDirectoryScan(const DirNode* first) {
     if (searchFilter.length == 0 || searchFilter.impossible) return true;
-    if (!pass.tried) passBegin(searchFilter, first->record.offset);
+    if (!pass.tried) passBegin(searchFilter, directoryOffset(first));
     return passStep(searchFilter);
 }
 
 bool directoryMayMatch(const DirNode* directory) {
     if (searchFilter.length == 0) return true;
     if (directory->record.count <= 0 || searchFilter.impossible) return false;
-    if (!pass.tried) passBegin(searchFilter, directory->record.offset);
+    if (!pass.tried) passBegin(searchFilter, directoryOffset(directory));
     while (!passStep(searchFilter)) {
     }
-    uint64_t offset = directory->record.offset;
+    uint64_t offset = directoryOffset(directory);
     if (pass.answers && offset >= pass.from && offset >= pass.clear) return false;
     uint64_t from = 0;
     long linesLeft = 0;
     if (aheadAnswers(searchFilter, directory, &from, &linesLeft)) return false;
-    if (seekTextStream(dataStream, static_cast<uint32_t>(from)) != 0) return true;
+    if (seekTextStream(dataStream, from) != 0) return true;
     bool atLineStart = true;
     // The directory's lines end after `count` line feeds at the latest (a
     // long line read in pieces counts once here, more often by the loader).

@@ -104,7 +104,7 @@ struct Steady {
 // is expectedHeader.
 struct Known {
     char32_t c;
-    IndexHeader file;
+    WideIndexHeader file;
     bool mayHold;
 };
 std::vector<Known> known;

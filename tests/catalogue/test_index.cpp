@@ -46,7 +46,7 @@ constexpr int notEnded = -1;
 struct Entry {
     std::string name;
     std::string newest;
-    uint32_t offset;
+    uint64_t offset;
     int count;
 };
 
@@ -91,6 +91,7 @@ protected:
 
     void TearDown() override {
         charsetChoice = CharsetChoice::Auto;
+        wideIndexFrom = uint64_t{1} << 32;
         endRun();
         faults::clear();
         platform::setTerminateHandler(nullptr);
@@ -161,7 +162,7 @@ protected:
     static std::vector<Entry> chain() {
         std::vector<Entry> runs;
         for (DirNode* d = directoryHead; d; d = masterNextDir(d))
-            runs.push_back({d->record.name, d->record.newest, d->record.offset, d->record.count});
+            runs.push_back({d->record.name, d->record.newest, directoryOffset(d), d->record.count});
         return runs;
     }
 
@@ -179,6 +180,28 @@ protected:
         bytes.append(reinterpret_cast<const char*>(&info.time), 2);
         bytes.append(reinterpret_cast<const char*>(&info.date), 2);
         bytes.append(reinterpret_cast<const char*>(&info.size), 4);
+        return bytes;
+    }
+
+    // The wide index's header for the current data file, its size in 64
+    // bits.
+    std::string wideHeader(const char* signature = "PELDRA02") const {
+        std::string bytes = header(signature);
+        bytes.append(4, '\0');
+        const uint64_t size = fs::file_size(dataFile());
+        bytes.replace(12, 8, reinterpret_cast<const char*>(&size), 8);
+        return bytes;
+    }
+
+    // A wide record: name (25 bytes), newest (7), offset (8), count (2).
+    static std::string wideRecord(const std::string& name, const std::string& newest,
+                                  uint64_t offset, int16_t count) {
+        std::string bytes(42, '\0');
+        bytes.replace(0, std::min<size_t>(name.size(), 25), name, 0, 25);
+        bytes.replace(25, std::min<size_t>(newest.size(), 7), newest, 0, 7);
+        for (int i = 0; i < 8; ++i) bytes[32 + i] = static_cast<char>(offset >> (8 * i));
+        bytes[40] = static_cast<char>(count & 0xFF);
+        bytes[41] = static_cast<char>((count >> 8) & 0xFF);
         return bytes;
     }
 
@@ -442,6 +465,79 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(againTexts, texts);
     EXPECT_EQ(prevDir(directoryHead), nullptr);
     EXPECT_EQ(readBytes(indexFile()), expected);
+}
+
+// A catalogue of 4 GiB or more gets the wide index (its size and offsets in
+// 64 bits, under its own signature); the threshold lowered, a small one
+// shows its bytes. Read back as it was built, offsets past 4 GiB included.
+TEST_F(DirectoryIndex, WideIndexByteForByteAndReadBack) {
+    wideIndexFrom = 0;
+    const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"),
+                      u1 = line("UTILS", "91");
+    writeFile(dataFile(), crlf({g1, g2, u1}));
+    ASSERT_EQ(load(), notEnded);
+    const std::vector<Entry> built = chain();
+    const uint64_t utils = g1.size() + g2.size() + 4;
+    EXPECT_EQ(built, (std::vector<Entry>{{"GAMES", "920315", 0, 2}, {"UTILS", "91", utils, 1}}));
+    const std::string expected =
+        wideHeader() + wideRecord("GAMES", "920315", 0, 2) + wideRecord("UTILS", "91", utils, 1);
+    EXPECT_EQ(readBytes(indexFile()), expected);
+    EXPECT_EQ(expected.substr(0, 8), "PELDRA02");
+    EXPECT_EQ(expected.size(), 20u + 2 * 42);
+
+    restart();
+    ASSERT_EQ(load(), notEnded);  // read, not rebuilt: no progress text
+    EXPECT_EQ(listRow(6), "");
+    EXPECT_EQ(chain(), built);
+    EXPECT_EQ(readBytes(indexFile()), expected);
+
+    // Records of the wide index point anywhere in 64 bits (records are
+    // trusted); a piece shorter than a record is ignored.
+    restart();
+    const uint64_t far = (uint64_t{1} << 32) + 7, farther = 0x123456789ABCull;
+    writeFile(indexFile(), wideHeader() + wideRecord("FAR", "930101", far, 3) +
+                               wideRecord(std::string(25, 'N'), "9999999", farther, -2) +
+                               std::string(41, 'z'));
+    ASSERT_EQ(load(), notEnded);
+    EXPECT_EQ(chain(), (std::vector<Entry>{{"FAR", "930101", far, 3},
+                                           {std::string(24, 'N'), "999999", farther, -2}}));
+    EXPECT_EQ(lineOf(directoryHead), "FAR                       930101       3");
+}
+
+// Each kind is valid only for its sizes: the other kind's index, even with
+// the data file's time, date and size, is an invalid index; a wide header
+// cut short is invalid; one of another size does not match.
+TEST_F(DirectoryIndex, IndexOfTheWrongKindIsInvalid) {
+    writeFile(dataFile(), crlf({line("A", "920101")}));
+    const uint64_t narrowSizes = uint64_t{1} << 32;
+    struct Case {
+        const char* name;
+        uint64_t wideFrom;  // as the run takes it
+        std::string index;
+        const char* message;
+    };
+    std::string otherSize = wideHeader() + wideRecord("A", "920101", 0, 1);
+    otherSize[19] = 1;
+    const Case cases[] = {
+        {"narrow for a wide size", 0, header() + record("A", "920101", 0, 1), "Invalid index file"},
+        {"wide for a narrow size", narrowSizes, wideHeader() + wideRecord("A", "920101", 0, 1),
+         "Invalid index file"},
+        {"wide header cut short", 0, wideHeader().substr(0, 19), "Invalid index file"},
+        {"narrow signature in a wide header", 0,
+         wideHeader("PELDRA01") + wideRecord("A", "920101", 0, 1), "Invalid index file"},
+        {"wide size differs", 0, otherSize, "Index does not match the data file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        wideIndexFrom = c.wideFrom;
+        writeFile(indexFile(), c.index);
+        EXPECT_THROW(load(), headless::KeysExhausted);
+        EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
+        EXPECT_EQ(listRow(8), c.message);
+        EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
+        EXPECT_EQ(directoryHead, nullptr);
+    }
 }
 
 // A greater date that is shorter is copied over the newest with its

@@ -131,6 +131,37 @@ TEST_F(NodeChains, AppendedDirNodesShareViewAndMasterOrder) {
     freeDirectoryChain(&anchor);
 }
 
+// Offsets of 4 GiB and more keep their high halves beside the table: the
+// array made only then, kept through the table's growth, zeros for the
+// entries appended after it; without memory for it nothing is set.
+TEST_F(NodeChains, DirectoryOffsetsPast4GiB) {
+    DirNode* anchor = nullptr;
+    ASSERT_EQ(newDirNode(&anchor), 0);
+    ASSERT_EQ(setDirectoryOffset(anchor, 0xFFFFFFFFu), 0);
+    EXPECT_EQ(directoryTable.offsetHigh, nullptr) << "none below 4 GiB";
+    faults::arm(faults::Kind::Allocate, 1);
+    EXPECT_EQ(setDirectoryOffset(anchor, uint64_t{1} << 32), 8);
+    EXPECT_EQ(directoryOffset(anchor), 0xFFFFFFFFu);
+    const uint64_t offsets[] = {uint64_t{1} << 32, 0x123456789u, 0xFFFFFFFFFFFFu, 77};
+    for (uint64_t offset : offsets) {
+        ASSERT_EQ(newDirNode(&anchor), 0);
+        ASSERT_EQ(setDirectoryOffset(anchor, offset), 0);
+    }
+    EXPECT_NE(directoryTable.offsetHigh, nullptr);
+    // Past the first block of entries: the table and the high halves grow.
+    for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(newDirNode(&anchor), 0);
+    faults::arm(faults::Kind::Allocate, 1);
+    for (uint32_t i = 0; i < 5000 && directoryTable.count < directoryTable.capacity; ++i)
+        ASSERT_EQ(newDirNode(&anchor), 0);
+    EXPECT_EQ(newDirNode(&anchor), 8) << "the high halves cannot grow";
+    DirNode* first = firstDir(anchor);
+    EXPECT_EQ(directoryOffset(first), 0xFFFFFFFFu);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(directoryOffset(first + 1 + i), offsets[i]) << i;
+    for (DirNode* d = first + 5; d; d = masterNextDir(d)) ASSERT_EQ(directoryOffset(d), 0u);
+    freeDirectoryChain(&anchor);
+    EXPECT_EQ(directoryTable.offsetHigh, nullptr);
+}
+
 // Three file nodes; the caller's view links may be rearranged before the
 // chain is released.
 struct ThreeFiles {

@@ -499,3 +499,95 @@ TEST_F(TextStreams, AMappedFileCutShortReportsTheChange) {
     EXPECT_TRUE(textStreamCut(stream));
     EXPECT_EQ(closeTextStream(&stream), 0);
 }
+
+// A mapped file larger than the stream's window is read through a window
+// that moves on: both readers give every line and its offset across the
+// window's ends, seeks go anywhere in the file and back, and a block holds
+// at most the window.
+TEST_F(TextStreams, AMappedFileThroughAMovingWindow) {
+    MappedPathOnly mapped;
+    struct Window {
+        uint32_t before = mappedWindow;
+        ~Window() { mappedWindow = before; }
+    } restore;
+    std::string content;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;
+    for (int i = 0; i < 400; ++i) {
+        std::string line =
+            pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
+        positions.push_back(content.size());
+        lines.push_back(line.substr(0, 255));
+        if (line.size() > 255) {
+            positions.push_back(content.size() + 255);
+            lines.push_back(line.substr(255));
+        }
+        content += line + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    for (uint32_t window : {100u, 257u, 4096u}) {
+        SCOPED_TRACE(window);
+        mappedWindow = window;
+        Reading byLine, byView;
+        readBoth(content, 8000, &byLine, &byView);
+        EXPECT_EQ(byLine.lines, lines);
+        EXPECT_EQ(byView.lines, lines);
+        EXPECT_EQ(byLine.positions, positions);
+        EXPECT_EQ(byView.positions, positions);
+
+        TextStream* stream = nullptr;
+        ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, 8000), 0);
+        ASSERT_NE(stream->view.data, nullptr) << "not mapped";
+        char buffer[256];
+        for (size_t i : {lines.size() - 1, size_t{0}, lines.size() / 2, size_t{1}}) {
+            EXPECT_EQ(seekTextStream(stream, positions[i]), 0);
+            ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+            EXPECT_EQ(buffer, lines[i]) << i;
+        }
+        const char* data = nullptr;
+        uint32_t length = 0;
+        EXPECT_EQ(seekTextStream(stream, positions[100]), 0);
+        ASSERT_EQ(readTextBlock(stream, &data, &length), 0);
+        EXPECT_LE(length, window);
+        EXPECT_EQ(std::string(data, length), content.substr(positions[100], length));
+        // The block's last 10 bytes again, the next ones after them.
+        ASSERT_EQ(readTextBlockOn(stream, 10, &data, &length), 0);
+        EXPECT_EQ(std::string(data, length), content.substr(positions[100] + window - 10, length));
+        EXPECT_EQ(seekTextStream(stream, content.size() + 5), 0);
+        ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+        EXPECT_EQ(buffer[0], endOfFileMark);
+        EXPECT_EQ(closeTextStream(&stream), 0);
+    }
+}
+
+// Offsets past 4 GiB, in a sparse file of a little more: the seek and the
+// positions after it are 64-bit on the mapped and on the read path alike.
+TEST_F(TextStreams, OffsetsPast4GiB) {
+    const uint64_t far = (uint64_t{1} << 32) + 4093;  // the line crosses a page
+    const std::string tail = "far line\r\nlast\r\n";
+    {
+        std::ofstream out(dir.path("data.txt"), std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(far));
+        out << tail;
+    }
+    std::error_code error;
+    if (std::filesystem::file_size(dir.path("data.txt"), error) != far + tail.size())
+        GTEST_SKIP() << "no sparse files here";
+    for (bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "mapped");
+        ReadPathOnly path(read);
+        TextStream* stream = nullptr;
+        ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, 8000), 0);
+        EXPECT_EQ(stream->view.data == nullptr, read);
+        EXPECT_EQ(seekTextStream(stream, far), 0);
+        EXPECT_EQ(textStreamPosition(stream), far);
+        Reading reading = readAll(stream, read);
+        EXPECT_EQ(reading.lines, (std::vector<std::string>{"far line", "last"}));
+        EXPECT_EQ(reading.positions, (std::vector<uint64_t>{far, far + 10}));
+        EXPECT_EQ(reading.endPosition, far + tail.size());
+        uint16_t time = 0, date = 0;
+        uint64_t size = 0;
+        EXPECT_EQ(fileStamp(stream->handle, &time, &date, &size), 0);
+        EXPECT_EQ(size, far + tail.size());
+        EXPECT_EQ(closeTextStream(&stream), 0);
+    }
+}

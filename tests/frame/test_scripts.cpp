@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalogue/charset.h"
+#include "catalogue/index.h"
 #include "frame/exits.h"
 #include "frame/script_run.h"
 #include "frame/scripts.h"
@@ -560,6 +561,48 @@ TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
                 EXPECT_NE(r.err.find("Access denied"), std::string::npos) << c.name;
             }
         }
+    }
+}
+
+// The same rules for the wide index (the threshold lowered, so that a small
+// catalogue gets it): an unfinished one of ours is a header of 20 zeros
+// and 42-byte records; an unfinished narrow one is ours too, and rebuilt
+// wide; a finished narrow index is the wrong kind, refused as any other file.
+TEST_F(Scripts, TheWideIndexIsReusedOrBuiltAlike) {
+    const std::string catalogue = line("ALPHA", "A.ZIP", "1", "B", "930101", "Readme") +
+                                  line("BETA", "C.ZIP", "1", "B", "910101", "c");
+    writeCatalogue(catalogue);
+    const std::string narrow = dir.read("CAT.X");
+    std::filesystem::remove(index);
+    struct Restore {
+        ~Restore() { wideIndexFrom = uint64_t{1} << 32; }
+    } restore;
+    wideIndexFrom = 0;
+    ASSERT_EQ(script({"--charset=cp437", "--list"}).status, 0);
+    const std::string wide = dir.read("CAT.X");
+    ASSERT_EQ(wide.size(), 20u + 2 * 42);
+    ASSERT_EQ(wide.substr(0, 8), "PELDRA02");
+    struct Case {
+        const char* name;
+        std::string index;  // before the run
+        int status;         // of --list
+        bool rebuilt;
+    } cases[] = {
+        {"Reused", wide, 0, false},
+        {"LeftByAnInterruptedBuild", std::string(20, '\0') + wide.substr(20), 0, true},
+        {"StoppedBeforeItsRecords", std::string(20, '\0'), 0, true},
+        {"NarrowLeftByAnInterruptedBuild", std::string(16, '\0') + narrow.substr(16), 0, true},
+        {"NarrowIndex", narrow, 1, false},
+        {"ZerosOfARecordsLength", std::string(20 + 2 * 42, '\0'), 1, false},
+        {"ZerosThenARecordCut", std::string(20, '\0') + wide.substr(20, 41), 1, false},
+        {"ZerosThenNotZeros", std::string(16, '\0') + "\1\0\0\0" + wide.substr(20), 1, false},
+    };
+    for (const Case& c : cases) {
+        dir.write("CAT.X", c.index);
+        ScriptRun r = script({"--charset=cp437", "--list"});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.status == 0 ? "ALPHA\t930101\t1\nBETA\t910101\t1\n" : "") << c.name;
+        EXPECT_EQ(dir.read("CAT.X"), c.rebuilt ? wide : c.index) << c.name;
     }
 }
 

@@ -17,7 +17,7 @@ TEST(StatusMessages, TextsAndFallback) {
         {"Notice", 5001, "Record written to log file"},
         {"Canceled", 3000, "Command canceled"},
         {"IndexMismatch", 3002, "Index does not match the data file"},
-        {"DataFileTooLarge", 3005, "Data file is larger than 4 GiB"},
+        {"LargeDataFileIsNoRow", 3005, "Error 3005"},
         {"DirectoryNotFound", status::directoryNotFound, "Directory not found"},
         {"DataFileChanged", status::dataFileChanged,
          "Data file has changed: restart to rebuild the index"},

@@ -1,5 +1,5 @@
 // The program at the edges of its resources, run whole on the headless
-// backend: a data file too large for the index's 32-bit offsets, directory
+// backend: a data file past the narrow index's 32-bit offsets, directory
 // runs longer than an index record can count, a catalogue of 200000
 // directories, and index records that point nowhere or lack terminators.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "files/fileservices.h"
 #include "files/textstream.h"
 #include "frame/program.h"
+#include "frame/script_run.h"
 #include "frame/status.h"
 #include "hardening/harness.h"
 #include "listview/listview.h"
@@ -68,25 +69,80 @@ class HardeningEdges : public ProgramRun {};
 
 // ---------------------------------------------------------------------------
 
-// A data file whose size a 32-bit offset cannot reach is refused by name.
-TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
-    for (uintmax_t size : {uintmax_t{4294967296}, uintmax_t{4294967297}}) {
-        SCOPED_TRACE(size);
-        write(data_, "");
-        std::error_code error;
-        fs::resize_file(data_, size, error);
-        if (error || fs::file_size(data_) != size)
-            GTEST_SKIP() << "no sparse files here: " << error.message();
-        Outcome out = run({});
-        EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, exitFailure);
-        std::string first = "Error reading data file " + upper(data_);
-        std::string second = "Data file is larger than 4 GiB";
-        EXPECT_EQ(screenRow(8).substr(9, first.size()), first) << screenRow(8);
-        EXPECT_EQ(screenRow(10).substr(9, second.size()), second) << screenRow(10);
-        EXPECT_FALSE(fs::exists(index_));
-        fs::remove(data_);
+// A data file of 4 GiB or more is read through the wide index: in a sparse
+// file, directories whose lines lie past 4 GiB (a wide index made for it,
+// the zeros before never read) open on their files, Find and --find reach
+// the last line, and a narrow index for it is invalid.
+TEST_F(HardeningEdges, DataFileOf4GiBOrMore) {
+    const uint64_t far = (uint64_t{1} << 32) + 1000;
+    const std::string one = fixedLine("FAR1", "ONE.ZIP", 50),
+                      two = fixedLine("FAR1", "TWO.ZIP", 50),
+                      last = "FAR2,,LAST.ZIP,,1234,B,930101,the needle at the end\r\n";
+    {
+        std::ofstream out(data_, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(far));
+        out << one << two << last;
     }
+    const uint64_t size = far + one.size() + two.size() + last.size();
+    std::error_code error;
+    if (fs::file_size(data_, error) != size) GTEST_SKIP() << "no sparse files here";
+    int16_t handle = -1;
+    uint16_t time = 0, date = 0;
+    uint64_t stamped = 0;
+    ASSERT_EQ(openFile(&handle, data.c_str(), 0), 0);
+    ASSERT_EQ(fileStamp(handle, &time, &date, &stamped), 0);
+    closeFile(handle);
+    ASSERT_EQ(stamped, size);
+    auto wideRecord = [](const std::string& name, uint64_t offset, int16_t count) {
+        WideIndexRecord r;
+        std::memset(&r, 0, sizeof r);
+        std::memcpy(r.name, name.data(), name.size());
+        std::memcpy(r.newest, "930101", 6);
+        r.offset = offset;
+        r.count = count;
+        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+    };
+    WideIndexHeader header = {{'P', 'E', 'L', 'D', 'R', 'A', '0', '2'}, time, date, size};
+    const std::string wide = std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+                             wideRecord("FAR1", far, 2) +
+                             wideRecord("FAR2", far + one.size() + two.size(), 1);
+    write(index_, wide);
+
+    // The last directory's files.
+    Outcome out = run({keys::End, keys::Enter});
+    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(screenRow(1).find("    FAR2 "), 0u) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("LAST.ZIP "), 0u) << highlightedText();
+    out = run({keys::Enter});
+    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_NE(screenRow(1).find(countAndCurrent(2, 1)), std::string::npos) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("ONE.ZIP "), 0u) << highlightedText();
+    // Find, from the first directory: the last line.
+    out = run(KeySeq{keys::F5} + typed("NEEDLE") + KeySeq{keys::Enter});
+    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(screenRow(1).find("    FAR2 "), 0u) << screenRow(1);
+    EXPECT_EQ(highlightedText().find("LAST.ZIP "), 0u) << highlightedText();
+    release();
+    ScriptRun found = runScriptAsMain({"--charset=cp437", "--find", "needle"}, {data, index});
+    release();
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out.rfind("FAR2\nLAST.ZIP ", 0), 0u) << found.out;
+    ScriptRun files = runScriptAsMain({"--charset=cp437", "--files", "far1"}, {data, index});
+    release();
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out.rfind("FAR1\nONE.ZIP ", 0), 0u) << files.out;
+    EXPECT_NE(files.out.find("\nTWO.ZIP "), std::string::npos) << files.out;
+    EXPECT_EQ(read(index_), wide) << "read, not rebuilt";
+
+    // A narrow index with the size's low half is the wrong kind.
+    IndexHeader narrow = {
+        {'P', 'E', 'L', 'D', 'R', 'A', '0', '1'}, time, date, static_cast<uint32_t>(size)};
+    write(index_, std::string(reinterpret_cast<const char*>(&narrow), sizeof narrow) +
+                      std::string(38, 'x'));
+    out = run({});
+    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(screenRow(10).substr(9, 18), "Invalid index file") << screenRow(10);
+    fs::remove(data_);
 }
 
 // Runs of 32767 lines (one record) and of 100000 lines (records of 32767,

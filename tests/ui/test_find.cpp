@@ -175,7 +175,7 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
             << c.name;
         // The index in use was made from this data file.
         uint16_t time = 0, date = 0;
-        uint32_t size = 0;
+        uint64_t size = 0;
         ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0) << c.name;
         expectedHeader = {{}, time, date, size};
         DirNode directory = {};
@@ -587,7 +587,7 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                         openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000),
                         0);
                     uint16_t time = 0, date = 0;
-                    uint32_t size = 0;
+                    uint64_t size = 0;
                     ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0);
                     expectedHeader = {{}, time, date, size};
                     DirNode directory = {};

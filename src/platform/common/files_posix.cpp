@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -356,13 +357,15 @@ uint16_t writeHandle(int16_t handle, const void* buffer, uint32_t count, uint32_
     return 0;
 }
 
-uint16_t seekHandle(int16_t handle, uint32_t offset) {
+uint16_t seekHandle(int16_t handle, uint64_t offset) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status;
         injected(faults::Kind::Device, &status) || injected(faults::Kind::Seek, &status)) {
         return status;
     }
 #endif
+    // Past what off_t holds (a build without large file offsets).
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return errFileTooLarge;
     if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return dosErrorFor(errno);
     return 0;
 }
@@ -383,15 +386,14 @@ uint16_t deviceInfo(int16_t handle, uint16_t* info) {
     return 0;
 }
 
-uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint32_t* size) {
+uint16_t handleStamp(int16_t handle, uint16_t* time, uint16_t* date, uint64_t* size) {
 #ifdef PELDRA_FAULT_INJECTION
     if (uint16_t status; injected(faults::Kind::Device, &status)) return status;
 #endif
     struct stat file;
     if (fstat(handle, &file) != 0) return dosErrorFor(errno);
-    if (file.st_size > 0xFFFFFFFF) return errFileTooLarge;
     packModificationTime(file.st_mtime, time, date);
-    *size = static_cast<uint32_t>(file.st_size);
+    *size = static_cast<uint64_t>(file.st_size);
     return 0;
 }
 

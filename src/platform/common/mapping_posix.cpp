@@ -134,7 +134,9 @@ uint16_t mapFile(int16_t handle, MappedView* view) {
     struct stat info {};
     if (handle < 0 || fstat(handle, &info) != 0) return dos::invalidHandle;
     if (!S_ISREG(info.st_mode) || info.st_size <= 0) return dos::accessDenied;
-    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return errFileTooLarge;
+    // The file's pages and one more must fit the address space (a 32-bit
+    // build maps files of less than its size only).
+    if (static_cast<uint64_t>(info.st_size) > SIZE_MAX / 2) return errFileTooLarge;
     int free = -1;
     for (int i = 0; i < slotCount && free < 0; ++i)
         if (slots[i].base.load(std::memory_order_relaxed) == 0) free = i;
@@ -158,7 +160,7 @@ uint16_t mapFile(int16_t handle, MappedView* view) {
     slot.length.store(length, std::memory_order_relaxed);
     slot.base.store(reinterpret_cast<uintptr_t>(area), std::memory_order_release);
     view->data = static_cast<const char*>(area);
-    view->size = static_cast<uint32_t>(size);
+    view->size = size;
     view->slot = free;
     return 0;
 }
