@@ -33,6 +33,7 @@
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
+#include "ui/scenario.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
@@ -40,7 +41,10 @@ namespace faults = platform::faults;
 
 namespace {
 
-constexpr int notEnded = -1;
+using scenario::exited;
+using scenario::Outcome;
+using scenario::returned;
+using scenario::waitedForKey;
 
 // One record as the tests expect it.
 struct Entry {
@@ -146,15 +150,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Runs the start-up's index step; the exit code, or notEnded when it
-    // returned. A key wait with no keys left throws KeysExhausted.
-    static int load() {
-        try {
-            loadDirectoryIndex();
-        } catch (const headless::ProgramExit& exit) {
-            return exit.code;
-        }
-        return notEnded;
+    // Runs the start-up's index step and tells how it ended.
+    static Outcome load() {
+        return scenario::outcomeOf([] { loadDirectoryIndex(); });
     }
 
     // The table from its first directory, in data-file order.
@@ -264,7 +262,7 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
         restart();
         fs::remove(indexFile());
         writeFile(dataFile(), c.data);
-        ASSERT_EQ(load(), notEnded);
+        ASSERT_EQ(load(), returned);
         EXPECT_EQ(statusCode, 0);
         EXPECT_EQ(chain(), c.expected);
         EXPECT_EQ(prevDir(directoryHead), nullptr);  // the first node once loaded
@@ -282,14 +280,14 @@ TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
     for (int i = 0; i < 40000; ++i) data += a + "\r\n";
     data += line("B", "930101") + "\r\n";
     writeFile(dataFile(), data);
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     const std::vector<Entry> expected = {{"A", "920101", 0, 32767},
                                          {"A", "920101", 32767 * size, 7233},
                                          {"B", "930101", 40000 * size, 1}};
     EXPECT_EQ(chain(), expected);
 
     restart();  // and the index written reads back the same
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), expected);
 }
 
@@ -336,7 +334,7 @@ TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
             std::vector<Entry> expected = k.expected;
             for (Entry& e : expected)
                 if (e.offset > 0 && leadingReturn) ++e.offset;
-            ASSERT_EQ(load(), notEnded);
+            ASSERT_EQ(load(), returned);
             EXPECT_EQ(chain(), expected);
             // Each offset is one the line reader gives for the line, and
             // the loader reads the directory's lines from it.
@@ -367,7 +365,7 @@ TEST_F(DirectoryIndex, DisplayLines) {
     writeFile(dataFile(),
               crlf({line("GAMES", "920101"), line("GAMES", "911231"), line("GAMES", "920301"),
                     line("TOOLS", "9201"), line("TOOLS", "9201")}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     ASSERT_NE(directoryHead, nullptr);
     ASSERT_NE(masterNextDir(directoryHead), nullptr);
     // Columns 1-24 name, 27-32 date, count right-aligned ending in column 40;
@@ -391,7 +389,7 @@ TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
         restart();
         fs::remove(dataFile());
         if (c.exists) writeFile(dataFile(), "");
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(listRow(6), errorLine("Error reading data file %s", dataFilePath));
         EXPECT_EQ(listRow(8), c.message);
     }
@@ -400,7 +398,7 @@ TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
 TEST_F(DirectoryIndex, EscDuringTheBuildDeletesTheIndexQuietly) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
     headless::pushKeys({'x', keys::Esc, 'y'});
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exited(0));
     EXPECT_FALSE(fs::exists(indexFile()));
     EXPECT_EQ(headless::keysLeft(), 0u);  // every waiting key was taken
     for (int row = 1; row <= listWindow.height; ++row)
@@ -412,7 +410,7 @@ TEST_F(DirectoryIndex, TerminationDuringTheBuildDeletesTheIndex) {
     writeFile(dataFile(), crlf({line("A", "920101")}));
     installBreakHandler();
     headless::raiseTerminate();
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exited(0));
     EXPECT_FALSE(fs::exists(indexFile()));
 }
 
@@ -423,7 +421,7 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"),
                       u1 = line("UTILS", "91");
     writeFile(dataFile(), crlf({g1, g2, u1}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     const std::vector<Entry> built = chain();
     std::vector<std::string> texts;
     for (DirNode* d = directoryHead; d; d = masterNextDir(d)) texts.push_back(lineOf(d));
@@ -434,7 +432,7 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(readBytes(indexFile()), expected);
 
     restart();
-    ASSERT_EQ(load(), notEnded);  // read, not rebuilt: no progress text
+    ASSERT_EQ(load(), returned);  // read, not rebuilt: no progress text
     EXPECT_EQ(listRow(6), "");
     EXPECT_EQ(chain(), built);
     std::vector<std::string> againTexts;
@@ -450,7 +448,7 @@ TEST_F(DirectoryIndex, ShorterNewerDateLeavesTheRestBehind) {
     const std::string lines[] = {line("GAMES", "920101"), line("GAMES", "93"),
                                  line("GAMES", "9201"), line("GAMES", "\"93\"")};
     writeFile(dataFile(), crlf({lines[0], lines[1], lines[2], lines[3]}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(readBytes(indexFile()), header() + record("GAMES",
                                                         std::string("93\0"
                                                                     "101",
@@ -462,20 +460,20 @@ TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
     writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) +
                                record("TWO", "930101", 24, 7) + std::string(20, 'z'));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"ONE", "920101", 0, 1}, {"TWO", "930101", 24, 7}}));
 }
 
 TEST_F(DirectoryIndex, HeaderWithoutRecordsIsAnEmptyIndex) {
     writeFile(dataFile(), crlf({line("A", "920101")}));
     writeFile(indexFile(), header() + std::string(37, 'z'));  // less than one record
-    EXPECT_EQ(load(), exitFailure);  // no question: the keys would have run out
+    EXPECT_EQ(load(), exited(exitFailure));  // no question: the keys would have run out
     EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Index file is empty");
 
     restart();
     writeFile(indexFile(), header());
-    EXPECT_EQ(load(), exitFailure);
+    EXPECT_EQ(load(), exited(exitFailure));
     EXPECT_EQ(listRow(8), "Index file is empty");
 }
 
@@ -487,7 +485,7 @@ TEST_F(DirectoryIndex, CorruptRecordsLoad) {
     std::memset(bad.data(), 'N', 25);
     std::memset(bad.data() + 25, '9', 7);
     writeFile(indexFile(), header() + bad + record("A", "920101", 0, 1));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
                                            {"A", "920101", 0, 1}}));
     EXPECT_EQ(lineOf(directoryHead), std::string(24, 'N') + "  999999      -5");
@@ -512,14 +510,14 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
         restart();
         if (c.index.empty()) {
             fs::remove(indexFile());
-            ASSERT_EQ(load(), notEnded);
+            ASSERT_EQ(load(), returned);
             restart();
             fs::last_write_time(dataFile(),
                                 fs::last_write_time(dataFile()) - std::chrono::hours(1));
         } else {
             writeFile(indexFile(), c.index);
         }
-        EXPECT_THROW(load(), headless::KeysExhausted);
+        EXPECT_EQ(load(), waitedForKey);
         EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
         EXPECT_EQ(listRow(8), c.message);
         EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
@@ -543,9 +541,9 @@ TEST_F(DirectoryIndex, RewriteAnswers) {
         writeFile(dataFile(), data);
         writeFile(indexFile(), header("PELDRA02"));
         headless::pushKeys({c.key});
-        int ended = load();
+        Outcome ended = load();
         if (c.rebuilds) {
-            EXPECT_EQ(ended, notEnded);
+            EXPECT_EQ(ended, returned);
             EXPECT_EQ(chain(),
                       (std::vector<Entry>{{"A", "920101", 0, 1}, {"B", "920101", bOffset, 1}}));
             EXPECT_EQ(readBytes(indexFile()),
@@ -553,7 +551,7 @@ TEST_F(DirectoryIndex, RewriteAnswers) {
             EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
             EXPECT_EQ(listRow(8), "Percent data remaining: 100");
         } else {
-            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(ended, exited(0));
             EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
             EXPECT_EQ(listRow(8), "Invalid index file");
             EXPECT_EQ(readBytes(indexFile()), header("PELDRA02"));
@@ -573,7 +571,7 @@ TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
         fs::permissions(indexFile(),
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     headless::pushKeys({'y'});
-    EXPECT_EQ(load(), exitFailure);
+    EXPECT_EQ(load(), exited(exitFailure));
     EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Access denied");
     if (superuser) {
@@ -603,7 +601,7 @@ TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
         fs::remove(indexFile());
         writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
         faults::arm(c.kind, c.call, dos::accessDenied, false, 10);
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(faults::fired(c.kind), 1);
         faults::clear();
         EXPECT_FALSE(fs::exists(indexFile()));
@@ -643,7 +641,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     };
 
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"A", "920101", 0, 1}}));
     // As far as the window shows it.
     const std::string creating = errorLine("Creating index file %s", cacheDos);
@@ -655,7 +653,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     const std::string built = readBytes(cache);
 
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 1u);
     EXPECT_EQ(headless::exitReport(), "") << "read again silently";
     EXPECT_EQ(readBytes(cache), built);
@@ -666,20 +664,20 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     start();
     screenless = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(chain().size(), 2u);
     screenless = false;
     fs::last_write_time(dataFile(), fs::last_write_time(dataFile()) - std::chrono::hours(1));
     start();
-    EXPECT_THROW(load(), headless::KeysExhausted);
+    EXPECT_EQ(load(), waitedForKey);
     const std::string reading = errorLine("Error reading index file %s", cacheDos);
     EXPECT_EQ(reading.substr(0, listRow(6).size()), listRow(6));
     EXPECT_EQ(listRow(8), "Index does not match the data file");
     EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
     start();
     headless::pushKeys({'y'});
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 2u);
     EXPECT_EQ(headless::exitReport(), "");
     EXPECT_FALSE(fs::exists(indexFile()));
@@ -689,7 +687,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     start();
     screenless = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), notice);
     screenless = false;
 
@@ -697,7 +695,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     fs::rename(cache, indexFile());
     fs::remove_all(cacheFolder);
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 2u);
     EXPECT_STREQ(indexFilePath, beside.c_str());
     EXPECT_FALSE(fs::exists(cacheFolder));
@@ -719,7 +717,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
         }
         start(c.named);
         faults::arm(faults::Kind::Open, 3, dos::accessDenied);
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", beside.c_str()));
         EXPECT_EQ(listRow(8), "Access denied");
         EXPECT_FALSE(fs::exists(cacheFolder));

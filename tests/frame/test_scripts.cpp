@@ -100,18 +100,18 @@ protected:
             type(logPath);
             keys({keys::Enter});
             for (int guard = 0; guard < 10000; ++guard) {
-                EXPECT_EQ(resumeFileList(), waitedForKey);
+                EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 keys({keys::F6});
-                EXPECT_EQ(resumeFileList(), waitedForKey);
+                EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 if (messageRow() == "Search remaining directories (N/Y)?") {
                     keys({keys::F6, 'y'});
-                    EXPECT_EQ(resumeFileList(), waitedForKey);
+                    EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 }
                 if (messageRow() == "Search string not found") break;
                 keys({keys::F7});
             }
             keys({keys::F8});
-            EXPECT_EQ(resumeFileList(), waitedForKey);
+            EXPECT_EQ(resume(runFileListScreen), waitedForKey);
             EXPECT_EQ(messageRow(), "Log file closed");
             log = dir.read("FOUND.LOG");
             for (size_t at; (at = log.find("\r\n")) != std::string::npos;) log.erase(at, 1);

@@ -78,8 +78,7 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
         if (error || fs::file_size(data_) != size)
             GTEST_SKIP() << "no sparse files here: " << error.message();
         Outcome out = run({});
-        EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, exitFailure);
+        EXPECT_EQ(out, exited(exitFailure));
         std::string first = "Error reading data file " + upper(data_);
         std::string second = "Data file is larger than 4 GiB";
         EXPECT_EQ(screenRow(8).substr(9, first.size()), first) << screenRow(8);
@@ -95,7 +94,7 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMoreIsRefused) {
 TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
     constexpr size_t width = 40;
     write(data_, directoryRun("ONE", 32767, width) + directoryRun("BIG", 100000, width));
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(5, 1)), std::string::npos) << screenRow(1);
 
     struct Record {
@@ -130,7 +129,7 @@ TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
         std::snprintf(lastName, sizeof lastName, "F%07u.ZIP", last);
 
         Outcome out = run(repeated(keys::Down, i) + KeySeq{keys::Enter});
-        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        ASSERT_EQ(out, waitedForKey);
         EXPECT_NE(screenRow(1).find(countAndCurrent(expected[i].count, 1)), std::string::npos)
             << screenRow(1);
         EXPECT_EQ(highlightedText().find(firstName), 0u) << highlightedText();
@@ -155,7 +154,7 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
     write(data_, catalogue);
 
     // The build drains the keys typed ahead: End comes once the list is up.
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
     resume(runDirectoryListScreen, {keys::End});
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 200000)), std::string::npos)
@@ -166,7 +165,7 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
     // A second start that tried to write anything would trip the fault.
     Outcome out =
         run({keys::End, keys::Home}, [] { faults::arm(faults::Kind::Write, 1, 5, true); });
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Write), 0) << "the second start rebuilt the index";
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
     EXPECT_EQ(highlightedText().find("D000000 "), 0u) << highlightedText();
@@ -182,7 +181,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         fixedLine("ALPHA", "ALPHA3.ZIP", 50) + fixedLine("BETA", "BETA1.ZIP", 50) +
         fixedLine("BETA", "BETA2.ZIP", 50);
     write(data_, catalogue);
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     const std::string header = read(index_).substr(0, 16);
 
     auto record = [](const std::string& name, uint32_t offset, int16_t count) {
@@ -227,7 +226,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         Outcome out = run(repeated(keys::Down, static_cast<int>(i)) + KeySeq{keys::Enter});
-        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        ASSERT_EQ(out, waitedForKey);
         if (c.files == 0) {
             EXPECT_EQ(messageLine().find("No files selected"), 0u) << messageLine();
             EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
@@ -243,7 +242,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
 
     // A search over all of them finds the first line that holds the text.
     Outcome out = run(KeySeq{keys::F5} + typed("alpha2") + KeySeq{keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_EQ(screenRow(1).find("    ALPHA "), 0u) << screenRow(1);
     EXPECT_EQ(highlightedText().find("ALPHA2.ZIP "), 0u) << highlightedText();
 }

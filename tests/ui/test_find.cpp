@@ -18,6 +18,7 @@
 #include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
 #include "ui/findtext.h"
@@ -693,25 +694,25 @@ TEST_F(FindCommand, FromTheDirectoryList) {
          {true, statusLine("ALPHA", 2, 2, "93"), "THREE.ZIP", "", 0}},
         {"EscDuringTheSearch",
          find({}, "delta", {keys::Esc}),
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Command canceled", 0}},
         {"DateSelectionLeavesOutTheFirstDirectories",
          find({keys::F2, '9', '4', keys::Enter}, "delta"),
          {true, statusLine("DELTA", 1, 1, "94"), "D1.ZIP", "", 1}},
         {"NotFound",
          find({keys::Down}, "zzz"),
-         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Search string not found", 1}},
+         {false, statusLine(programTitle, 5, 2), "BETA", "Search string not found", 1}},
         {"LongerThanEveryField",
          find({}, std::string(46, 'e')),
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
         {"EscAtThePrompt",
          {keys::Down, keys::F5, 'x', keys::Esc},
-         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Command canceled", 1}},
+         {false, statusLine(programTitle, 5, 2), "BETA", "Command canceled", 1}},
         {"EmptyEntry",
          {keys::F5, keys::Enter},
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Command canceled", 0}},
         {"NextBeforeAnyFind",
          {keys::F6},
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not defined", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not defined", 0}},
         {"NextAfterACancelledFindKeepsTheText",
          find({keys::Down, keys::Down}, "knight", {keys::Esc, keys::F5, 'z', keys::Esc, keys::F6}),
          {true, statusLine("CHESS", 2, 1), "KNIGHT.ZIP", "", 2}},
@@ -796,7 +797,7 @@ TEST_F(FindCommand, CaseInTheCataloguesCharacterSet) {
         {"Utf8OtherLetter",
          CharsetChoice::Utf8,
          "cafe",
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
         {"Cp437SameBytes",
          CharsetChoice::Cp437,
          "caf\xC3\xA9",
@@ -804,7 +805,7 @@ TEST_F(FindCommand, CaseInTheCataloguesCharacterSet) {
         {"Cp437OnlyAToZ",
          CharsetChoice::Cp437,
          "CAF\xC3\x89",
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
+         {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
         {"Cp437Letter",
          CharsetChoice::Cp437,
          "CAF\x82",
@@ -824,7 +825,7 @@ TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {
     keys({keys::Enter, 'y'});
     ASSERT_EQ(run(), waitedForKey);
     keys({keys::Esc});
-    ASSERT_EQ(resumeFileList(), scenario::returned);
+    ASSERT_EQ(resume(runFileListScreen), scenario::returned);
     EXPECT_EQ(fileHead, nullptr);
     // The directory list screen redraws itself from this view.
     EXPECT_EQ(directoryView.index, 3);
@@ -850,11 +851,11 @@ TEST_F(FindCommand, AReadErrorStopsTheSearchAndChangesNothing) {
     keys({keys::Down, keys::F5});
     type("delta");
     keys({keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_GE(faults::fired(faults::Kind::Read), 1);
     EXPECT_TRUE(onDirectoryList());
     EXPECT_EQ(messageRow(), "Access denied");
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 5, 2));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 5, 2));
     EXPECT_EQ(fileHead, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/status.h"
+#include "frame/title.h"
 #include "platform/common/video_state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -172,8 +173,9 @@ TEST(HelpTexts, FewExactLines) {
 TEST_F(HelpScreen, OwnSummaryLayout) {
     showLegend(directoryLegend);
     helpUntilKeysRunOut(directoryListHelp, 51, {});
-    EXPECT_EQ(headless::rowText(1),
-              "    PELDRA 2.2 Copyright (C) 2026 the peldra authors" + std::string(28, ' '));
+    std::string top = "    " + std::string(programTitle) + " Copyright (C) 2026 the peldra authors";
+    top.resize(80, ' ');
+    EXPECT_EQ(headless::rowText(1), top);
     EXPECT_EQ(textAt(2, 1), "");
     EXPECT_EQ(firstTextRow(), "\x18 \x19         Move to the previous or next item.");
     EXPECT_EQ(textAt(8, 1), "");  // the empty sixth line
@@ -350,7 +352,7 @@ TEST_F(HelpScreen, ResizeRedrawsCurrentTopic) {
     platform::video::resize(50, 80);
     helpUntilKeysRunOut(directoryListHelp, 51, {keys::F7, keys::Resize});
     ASSERT_EQ(screenRows, 50);
-    EXPECT_EQ(textAt(1, 5), "PELDRA 2.2 Copyright (C) 2026 the peldra authors");
+    EXPECT_EQ(textAt(1, 5), std::string(programTitle) + " Copyright (C) 2026 the peldra authors");
     EXPECT_EQ(firstTextRow(), "F7-Write    The Write command writes the highlighted entry to an");
     EXPECT_EQ(textAt(22, 1), "");
     EXPECT_EQ(textAt(47, 5), invitation);

@@ -65,13 +65,13 @@ protected:
         statusCode = 0;
     }
 
-    struct Outcome {
+    struct Answer {
         int accepted;
         std::string text;
     };
 
     // The Find prompt (47-byte buffer, empty input refused) with the keys.
-    Outcome find(const Keys& k) {
+    Answer find(const Keys& k) {
         push(k);
         char buffer[47];
         std::memset(buffer, 'Z', sizeof buffer);
@@ -105,12 +105,12 @@ protected:
 TEST_F(PromptEditor, FindFieldHolds46Characters) {
     const std::string full = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST";  // 46
     ASSERT_EQ(full.size(), 46u);
-    Outcome typed = find(text(full + "!") + Keys{keys::Enter});
+    Answer typed = find(text(full + "!") + Keys{keys::Enter});
     EXPECT_EQ(typed.accepted, 1);
     EXPECT_EQ(typed.text, full);
 
     // A full field ignores more characters rather than pushing text out.
-    Outcome inserted = find(text(full) + Keys{keys::Home} + text("Z") + Keys{keys::Enter});
+    Answer inserted = find(text(full) + Keys{keys::Home} + text("Z") + Keys{keys::Enter});
     EXPECT_EQ(inserted.text, full);
 }
 
@@ -190,7 +190,7 @@ TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
 
     // A full field takes a character again once one is deleted.
     const std::string full(46, 'a');
-    Outcome refilled =
+    Answer refilled =
         find(text(full) + Keys{keys::Home, keys::Del} + text("Z") + Keys{keys::Enter});
     EXPECT_EQ(refilled.text, "Z" + full.substr(1));
 
@@ -202,7 +202,7 @@ TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
 }
 
 TEST_F(PromptEditor, FirstUseHasNothingToRecall) {
-    Outcome o = find(Keys{keys::Up, keys::Down, keys::Enter});
+    Answer o = find(Keys{keys::Up, keys::Down, keys::Enter});
     EXPECT_EQ(o.text, "");
     EXPECT_EQ(statusCode, 3000);  // and empty input is refused
     EXPECT_EQ(entries(), std::vector<std::string>{""});
@@ -259,7 +259,7 @@ TEST_F(PromptEditor, RecallMoves) {
         SCOPED_TRACE(c.name);
         while (recall_) removeStringNode(&recall_);
         enter({"one", "two"});
-        Outcome o = find(c.keys + Keys{keys::Enter});
+        Answer o = find(c.keys + Keys{keys::Enter});
         EXPECT_EQ(o.text, c.expected);
     }
 }
@@ -274,14 +274,14 @@ TEST_F(PromptEditor, EditedRecalledEntryIsAddedAndTheRecalledStays) {
 
 TEST_F(PromptEditor, Cancelling) {
     enter({"abc"});
-    Outcome escaped = find(text("xyz") + Keys{keys::Esc});
+    Answer escaped = find(text("xyz") + Keys{keys::Esc});
     EXPECT_EQ(escaped.accepted, 0);
     EXPECT_EQ(escaped.text, "");
     EXPECT_EQ(statusCode, 3000);
     EXPECT_EQ(entries(), (std::vector<std::string>{"abc", ""}));
 
     statusCode = 0;
-    Outcome empty = find(Keys{keys::Enter});
+    Answer empty = find(Keys{keys::Enter});
     EXPECT_EQ(empty.accepted, 1);
     EXPECT_EQ(statusCode, 3000);  // refused at the Find prompt
 
@@ -297,7 +297,7 @@ TEST_F(PromptEditor, Cancelling) {
 
 TEST_F(PromptEditor, FailedAllocationOnlyForgets) {
     faults::arm(faults::Kind::Allocate, 1, 0, true);
-    Outcome noList = find(text("abc") + Keys{keys::Up, keys::Enter});
+    Answer noList = find(text("abc") + Keys{keys::Up, keys::Enter});
     EXPECT_EQ(noList.text, "abc");
     EXPECT_EQ(recall_, nullptr);
     faults::clear();

@@ -14,6 +14,7 @@
 
 #include "catalogue/charset.h"
 #include "files/read_path.h"
+#include "frame/title.h"
 #include "platform/common/video_state.h"
 #include "ui/scenario.h"
 #include "ui/screens.h"
@@ -23,10 +24,12 @@ namespace {
 namespace headless = platform::headless;
 namespace faults = platform::faults;
 using scenario::directoryLine;
+using scenario::exited;
 using scenario::fileHeadings;
 using scenario::fileLine;
 using scenario::line;
 using scenario::listRow;
+using scenario::Outcome;
 using scenario::rtrim;
 using scenario::statusLine;
 using scenario::trimmed;
@@ -111,7 +114,7 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
         {"EscAfterNext",
          {keys::Enter, keys::CtrlPgDn, keys::Esc},
          false,
-         statusLine("PELDRA 2.2", 3, 2),
+         statusLine(programTitle, 3, 2),
          {alpha, beta, chess},
          4,
          ""},
@@ -125,7 +128,7 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
         {"PreviousSkipsUnselected",
          {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc},
          false,
-         statusLine("PELDRA 2.2", 2, 1, "92"),
+         statusLine(programTitle, 2, 1, "92"),
          {alpha, chess},
          3,
          ""},
@@ -180,19 +183,19 @@ TEST_F(ListScreens, GoToDirectoryByName) {
         int highlightedRow;
         const char* message;
     } cases[] = {
-        {"MatchAfterTheHighlight", goTo("a"), false, statusLine("PELDRA 2.2", 3, 2), 4, ""},
-        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine("PELDRA 2.2", 3, 1), 3,
+        {"MatchAfterTheHighlight", goTo("a"), false, statusLine(programTitle, 3, 2), 4, ""},
+        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine(programTitle, 3, 1), 3,
          ""},
-        {"EitherCase", goTo("cHe"), false, statusLine("PELDRA 2.2", 3, 3), 5, ""},
-        {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine("PELDRA 2.2", 3, 1), 3, ""},
-        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine("PELDRA 2.2", 3, 2), 4,
+        {"EitherCase", goTo("cHe"), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine(programTitle, 3, 1), 3, ""},
+        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine(programTitle, 3, 2), 4,
          "Directory not found"},
-        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine("PELDRA 2.2", 3, 3),
+        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine(programTitle, 3, 3),
          5, ""},
-        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine("PELDRA 2.2", 3, 1), 3,
+        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine(programTitle, 3, 1), 3,
          "Command canceled"},
         {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false,
-         statusLine("PELDRA 2.2", 2, 1, "92"), 3, "Directory not found"},
+         statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
         {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3,
          ""},
         {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}),
@@ -202,7 +205,7 @@ TEST_F(ListScreens, GoToDirectoryByName) {
         {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true,
          statusLine("ALPHA", 3, 1), 3, "Directory not found"},
         {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false,
-         statusLine("PELDRA 2.2", 3, 3), 5, ""},
+         statusLine(programTitle, 3, 3), 5, ""},
     };
     for (const Case& c : cases) {
         release();
@@ -259,15 +262,18 @@ TEST(FindDirectory, CaseInTheCataloguesCharacterSet) {
 }
 
 TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
+    // The title in 26 columns and two blanks after the four at the start.
+    const std::string title =
+        "    " + std::string(programTitle) + std::string(28 - std::strlen(programTitle), ' ');
     struct Case {
         const char* name;
         std::vector<uint16_t> keys;
         std::string status;
     } cases[] = {
-        {"NoSelection", {keys::Down}, "    PELDRA 2.2                  Count: 3      Current: 2"},
+        {"NoSelection", {keys::Down}, title + "Count: 3      Current: 2"},
         {"Select92",
          {keys::F2, '9', '2', keys::Enter},
-         "    PELDRA 2.2                  Count: 2      Current: 1      Select: 92"},
+         title + "Count: 2      Current: 1      Select: 92"},
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -330,7 +336,7 @@ TEST_F(ListScreens, F10EndsTheProgramFromBothScreens) {
     for (const Case& c : cases) {
         headless::reset();
         keys(c.keys);
-        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(run(), exited(0)) << c.name;
         EXPECT_EQ(headless::keysLeft(), 0u) << c.name;
         EXPECT_TRUE(headless::cursorVisible()) << c.name;
     }
@@ -353,7 +359,7 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
          0,
          {keys::Enter},
          false,
-         statusLine("PELDRA 2.2", 3, 1),
+         statusLine(programTitle, 3, 1),
          "No files selected"},
     };
     for (const Case& c : cases) {
@@ -457,13 +463,13 @@ TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
         ASSERT_EQ(run(), waitedForKey) << c.name;
         EXPECT_EQ(headless::rowText(1), c.status) << c.name;
         keys(writeAndClose);
-        ASSERT_EQ(resumeFileList(), waitedForKey) << c.name;
+        ASSERT_EQ(resume(runFileListScreen), waitedForKey) << c.name;
         EXPECT_EQ(messageRow(), "Log file closed") << c.name;
         std::string logged = dir.read("OUT.LOG");
         EXPECT_EQ(logged.substr(0, logged.find('\r')), c.logged) << c.name;
         // Back on the directory list, the shown directory is highlighted.
         keys({keys::Esc});
-        ASSERT_EQ(resumeFileList(), scenario::returned) << c.name;
+        ASSERT_EQ(resume(runFileListScreen), scenario::returned) << c.name;
         EXPECT_STREQ(asDir(directoryView.current)->record.name, c.logged) << c.name;
     }
 }
@@ -474,7 +480,7 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::Read, 1, 5);
     keys({keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
     EXPECT_TRUE(onDirectoryList());
     EXPECT_EQ(messageRow(), "Access denied");
@@ -485,11 +491,11 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
     // file for more.
     faults::clear();
     keys({keys::Down, keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     ASSERT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
     faults::arm(faults::Kind::Read, 1, 5);
     keys({keys::CtrlPgDn});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
     EXPECT_EQ(messageRow(), "Access denied");
     EXPECT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
@@ -500,7 +506,7 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
 
     faults::clear();
     keys({keys::CtrlPgDn});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(headless::rowText(1), statusLine("CHESS", 2, 1));
     EXPECT_EQ(directoryView.index, 2);
 }
@@ -520,7 +526,7 @@ TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
     ASSERT_EQ(highlightedRows(), std::vector<int>{23});
     platform::video::resize(24, 80);
     keys({keys::Resize});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(listWindow.height, 20);
     EXPECT_EQ(highlightedRows(), std::vector<int>{22});
     EXPECT_EQ(headless::rowText(22), listRow(fileLine("F30.ZIP", "1", "B", "930101", "file")));
@@ -531,10 +537,10 @@ TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
 
     // Larger, on the directory list.
     keys({keys::Esc});
-    ASSERT_EQ(resumeFileList(), scenario::returned);
+    ASSERT_EQ(resume(runFileListScreen), scenario::returned);
     platform::video::resize(30, 80);
     keys({keys::Resize});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(listWindow.height, 26);
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     EXPECT_EQ(trimmed(30), "");
@@ -551,7 +557,7 @@ TEST_F(ListScreens, ResizeDuringAPromptKeepsItsTextAndRedrawsAfter) {
     keys({keys::F2, '9', keys::Resize, '3', keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(messageWindow.row, 30);
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 1, 1, "93"));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 1, 1, "93"));
     EXPECT_EQ(trimmed(2), " Directory name            Newest   Files");
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     EXPECT_EQ(trimmed(30), "");
@@ -566,7 +572,7 @@ TEST_F(ListScreens, ResizeKeepsAPendingMessageUntilTheNextKey) {
     EXPECT_EQ(trimmed(30), "Search string not defined");
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     keys({keys::Down});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(trimmed(30), "");
     EXPECT_EQ(statusCode, 0);
 }
@@ -614,7 +620,7 @@ TEST_F(ListScreens, TheMouseIsIgnoredInPrompts) {
     type("9");
     keys({keys::WheelUp, keys::MouseClick, keys::WheelDown, keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 2, 1, "9"));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 2, 1, "9"));
 }
 
 TEST_F(ListScreens, MouseClicksOnTheLists) {
@@ -626,16 +632,16 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
         std::string status;
         int highlightedRow;
     } cases[] = {
-        {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 3), 5},
+        {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine(programTitle, 3, 3), 5},
         {"OnTheHighlightedDirectoryOpensIt",
          5,
          {keys::MouseClick, keys::MouseClick},
          true,
          statusLine("CHESS", 2, 1),
          3},
-        {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
-        {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
-        {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine("PELDRA 2.2", 3, 3), 5},
+        {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
+        {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
+        {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine(programTitle, 3, 3), 5},
         {"OnTheFileList",
          4,
          {keys::Enter, keys::MouseClick, keys::MouseClick},
@@ -665,8 +671,8 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
         bool fileList;
         std::string status;
     } cases[] = {
-        {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
-        {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
+        {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
+        {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
         {"NextDirectory",
          {keys::Enter},
          Rewritten,
@@ -678,7 +684,7 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
          Rewritten,
          {keys::F5, 'o', 'l', 'd', keys::Enter},
          false,
-         statusLine("PELDRA 2.2", 3, 1)},
+         statusLine(programTitle, 3, 1)},
         {"FindFromTheFileList",
          {keys::Enter},
          Rewritten,
@@ -707,7 +713,9 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
                 data, std::filesystem::last_write_time(data) + std::chrono::hours(1));
         }
         keys(c.after);
-        ASSERT_EQ(c.fileList ? resumeFileList() : resumeDirectoryList(), waitedForKey) << c.name;
+        ASSERT_EQ(c.fileList ? resume(runFileListScreen) : resume(runDirectoryListScreen),
+                  waitedForKey)
+            << c.name;
         EXPECT_EQ(onFileList(), c.fileList) << c.name;
         EXPECT_EQ(headless::rowText(1), c.status) << c.name;
         EXPECT_EQ(messageRow(), "Data file has changed: restart to rebuild the index") << c.name;
@@ -739,7 +747,7 @@ TEST_F(ListScreens, ListsLongerThanA16BitCount) {
         headless::reset();
         keys(c.keys);
         ASSERT_EQ(run(), waitedForKey) << c.name;
-        EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 40000, c.current)) << c.name;
+        EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 40000, c.current)) << c.name;
         EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
         EXPECT_EQ(headless::rowText(c.highlightedRow).substr(1, 6), c.shown) << c.name;
     }
@@ -781,27 +789,27 @@ TEST_F(Utf8Lists, ColumnsLineUpByCells) {
     const std::string cafe = "CAF\xc3\x89";                           // 2-byte: 4 cells
     const std::string wide = "\xe4\xb8\xad\xe6\x96\x87\xe7\x9b\xae";  // 3 wide: 6 cells
     const std::string cut = std::string(23, 'D') + "\xc3\xa9";        // 25 bytes: cut at 24
-    const std::string resume = "R\xc3\x89SUM\xc3\x89.TXT";            // 10 cells in 12 bytes
+    const std::string resumeFile = "R\xc3\x89SUM\xc3\x89.TXT";        // 10 cells in 12 bytes
     const std::string mixed =
         "Caf\xc3\xa9 \xe2\x82\xac "
         "\xe4\xb8\xad e\xcc\x81";                                        // 11 cells
     const std::string longName = "ABCDEFGHIJK\xc3\xa9";                  // 13 bytes: cut at 12
     const std::string longText = std::string(45, 'x') + "\xe2\x82\xac";  // cut at 46
-    writeCatalogue(line(cafe, resume, "100", "B", "930101", mixed) +
+    writeCatalogue(line(cafe, resumeFile, "100", "B", "930101", mixed) +
                    line(cafe, longName, "2", "B", "930101", longText) +
                    line(wide, "A.ZIP", "3", "B", "930101", "plain") +
                    line(cut, "B.ZIP", "4", "B", "930101", "plain"));
     keys({keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(catalogueCharset, Charset::Utf8);
-    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf(resume, 10, "100", mixed, 11), 79));
+    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf(resumeFile, 10, "100", mixed, 11), 79));
     EXPECT_EQ(headless::rowUtf8(4),
               row(fileLineOf("ABCDEFGHIJK", 11, "2", std::string(45, 'x'), 45), 79));
     const std::string title = "    " + pad(cafe, 4, 26) + statusLine("", 2, 1).substr(30);
     EXPECT_EQ(headless::rowUtf8(1), title);
 
     keys({keys::Esc});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     const std::string tail = directoryLine("", "930101", 2).substr(24);
     EXPECT_EQ(headless::rowUtf8(3), row(pad(cafe, 4, 24) + tail, 40));
     EXPECT_EQ(headless::rowUtf8(4),
@@ -844,7 +852,7 @@ TEST_F(Utf8Lists, ACatalogueShownInCodePage437KeepsItsBytes) {
     EXPECT_EQ(headless::rowText(1), statusLine(cafe, 1, 1));
     EXPECT_EQ(headless::rowText(3), listRow(fileLine("A.ZIP", "1", "B", "930101", "caf\xc3\xa9")));
     keys({keys::Esc});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(headless::rowText(3), listRow(directoryLine(cafe, "930101", 1)));
 }
 
@@ -935,6 +943,31 @@ protected:
         }
     }
 
+    // The row with the program's title as the screens were recorded with:
+    // "PELDRA 2.2" in its place, the blanks after it taken or given so that
+    // what follows keeps its column.
+    static std::string withRecordedTitle(std::string row) {
+        const std::string title = programTitle, recorded = "PELDRA 2.2";
+        size_t at = row.find(title);
+        if (at == std::string::npos || title == recorded) return row;
+        row.replace(at, title.size(), recorded);
+        size_t after = at + recorded.size();
+        if (recorded.size() < title.size())
+            row.insert(after, title.size() - recorded.size(), ' ');
+        else
+            row.erase(after, std::min(recorded.size() - title.size(),
+                                      row.find_first_not_of(' ', after) - after));
+        return row;
+    }
+
+    // How a run ended as the file records it: the exit code, -1 when the
+    // code returned, -2 when it waited for a key.
+    static int recordedCode(const Outcome& outcome) {
+        if (outcome == scenario::waitedForKey) return -2;
+        if (outcome == scenario::returned) return -1;
+        return outcome.code;
+    }
+
     static uint64_t screenHash() {
         uint64_t hash = 1469598103934665603ull;
         auto add = [&hash](unsigned char byte) {
@@ -942,7 +975,7 @@ protected:
             hash *= 1099511628211ull;
         };
         for (int row = 1; row <= headless::rows(); ++row) {
-            for (unsigned char c : headless::rowUtf8(row)) add(c);
+            for (unsigned char c : withRecordedTitle(headless::rowUtf8(row))) add(c);
             for (int column = 1; column <= headless::columns(); ++column)
                 add(headless::attributeAt(row, column));
         }
@@ -984,9 +1017,9 @@ TEST_F(RandomBrowsing, ScreensAsRecorded) {
             }
             headless::reset();
             keys(sequence);
-            int outcome = run();
+            Outcome outcome = run();
             char row[64];
-            std::snprintf(row, sizeof row, "%d %d %d %016llx\n", c, a, outcome,
+            std::snprintf(row, sizeof row, "%d %d %d %016llx\n", c, a, recordedCode(outcome),
                           static_cast<unsigned long long>(screenHash()));
             recorded += row;
             if (record) continue;
