@@ -224,38 +224,19 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"A A A B B",
-         crlf({a1, a2, a3, b1, b2}),
-         {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
-        {"A B A",
-         crlf({a1, b1, a2}),
-         {{"A", "920101", 0, 1},
-          {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1},
-          {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
-        {"newest date out of order",
-         crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}),
-         {{"A", "920301", 0, 3}}},
-        {"names differing in case",
-         crlf({line("Games", "920101"), line("GAMES", "920101")}),
-         {{"Games", "920101", 0, 1},
-          {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
-        {"joined names agreeing in 24 characters",
-         crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}),
-         {{twenty + "UVWX", "920102", 0, 2}}},
+        // clang-format off
+        {"A A A B B", crlf({a1, a2, a3, b1, b2}), {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
+        {"A B A", crlf({a1, b1, a2}), {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}, {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
+        {"newest date out of order", crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}), {{"A", "920301", 0, 3}}},
+        {"names differing in case", crlf({line("Games", "920101"), line("GAMES", "920101")}), {{"Games", "920101", 0, 1}, {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
+        {"joined names agreeing in 24 characters", crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}), {{twenty + "UVWX", "920102", 0, 2}}},
         {"empty first line", "\r\n" + crlf({a1}), {{"", "", 0, 1}, {"A", "920101", 2, 1}}},
-        {"line feeds alone",
-         a1 + "\n" + b1 + "\n" + b2 + "\n",
-         {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
-        {"no line end after the last line",
-         crlf({a1}) + b1,
-         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
+        {"line feeds alone", a1 + "\n" + b1 + "\n" + b2 + "\n", {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
+        {"no line end after the last line", crlf({a1}) + b1, {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
         // The piece after the first 255 characters is a line of its own.
-        {"line of 300 characters",
-         crlf({longLine, b1}),
-         {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
-        {"zero byte in a line",
-         crlf({withNul, b1}),
-         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
+        {"line of 300 characters", crlf({longLine, b1}), {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
+        {"zero byte in a line", crlf({withNul, b1}), {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,24 +287,14 @@ TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"lone CR at 254",
-         head(254) + "\ry" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 256, 1}, {"C", "940101", 256 + bc, 1}}},
-        {"lone CR at 255",
-         head(255) + "\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 256 + bc, 1}}},
-        {"lone CR at 256",
-         head(256) + "\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"xB", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
-        {"CR LF at 255",
-         head(255) + "\r\n" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 257, 1}, {"C", "940101", 257 + bc, 1}}},
-        {"CR CR LF at 255",
-         head(255) + "\r\r\n" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 258, 1}, {"C", "940101", 258 + bc, 1}}},
-        {"two lone CRs at 255",
-         head(255) + "\r\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        // clang-format off
+        {"lone CR at 254", head(254) + "\ry" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 256, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 255", head(255) + "\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 256", head(256) + "\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"xB", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR LF at 255", head(255) + "\r\n" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 257, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR CR LF at 255", head(255) + "\r\r\n" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 258, 1}, {"C", "940101", 258 + bc, 1}}},
+        {"two lone CRs at 255", head(255) + "\r\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        // clang-format on
     };
     for (const Case& k : cases) {
         for (bool leadingReturn : {false, true}) {
@@ -500,10 +471,11 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
         const char* message;
     };
     const Case cases[] = {
-        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1),
-         "Invalid index file"},
+        // clang-format off
+        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1), "Invalid index file"},
         {"shorter than a header", "PELDRA0", "Invalid index file"},
         {"changed time stamp", "", "Index does not match the data file"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,13 +114,13 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         FileErrorKind kind;
         std::string first, second;  // empty: nothing shown
     } cases[] = {
-        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT",
-         "Device not ready"},
+        // clang-format off
+        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Device not ready"},
         {"IndexInvalid", 3001, IndexRead, "Error reading index file %i", "Invalid index file"},
-        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i",
-         "Insufficient disk space"},
+        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i", "Insufficient disk space"},
         {"CodeWithoutText", 804, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Error 804"},
         {"CanceledBuild", 3000, IndexWrite, "", ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         dir.write("cat.x", "partial index");

@@ -375,10 +375,11 @@ TEST_F(HardeningFaults, FailedColorSaveKeepsTheColors) {
         int firings;
         const char* message;
     } const cases[] = {
+        // clang-format off
         // The open fails, and so does the create that follows it.
         {"OpenAndCreateFail", faults::Kind::Open, startupOpens + 1, true, 2, "Access denied"},
-        {"ShortWrite", faults::Kind::ShortWrite, startupWrites + 1, false, 1,
-         "Insufficient disk space"},
+        {"ShortWrite", faults::Kind::ShortWrite, startupWrites + 1, false, 1, "Insufficient disk space"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,7 +23,10 @@
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
+using scenario::KeySeq;
+using scenario::operator+;
 using scenario::Outcome;
+using scenario::repeated;
 using scenario::returned;
 using scenario::waitedForKey;
 
@@ -136,41 +139,26 @@ TEST_F(ColorScreen, MarkersAndSampleBars) {
 TEST_F(ColorScreen, KeysAndLimits) {
     struct Case {
         const char* name;
-        std::initializer_list<uint16_t> keys;
+        KeySeq keys;
         int element;
         uint8_t foreground, background;
     } const cases[] = {
-        {"Right stops at 15",
-         {keys::Down, keys::Down, keys::Down, keys::Right, keys::Right, keys::Right, keys::Right,
-          keys::Right, keys::Right},
-         3,
-         15,
-         0},
+        // clang-format off
+        {"Right stops at 15", repeated(keys::Down, 3) + repeated(keys::Right, 6), 3, 15, 0},
         {"Left stops at 0", {keys::Down, keys::Down, keys::Left, keys::Left}, 2, 0, 3},
         {"Ctrl-Left stops at 0", {keys::CtrlLeft}, 0, 7, 0},
-        {"Ctrl-Right goes up to 15",
-         {keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight},
-         0,
-         7,
-         15},
+        {"Ctrl-Right goes up to 15", repeated(keys::CtrlRight, 17), 0, 7, 15},
         {"Ctrl-Left after Ctrl-Right", {keys::CtrlRight, keys::CtrlRight, keys::CtrlLeft}, 0, 7, 1},
         {"Up at the first element", {keys::Up, keys::Right}, 0, 8, 0},
-        {"Down at the last element",
-         {keys::Down, keys::Down, keys::Down, keys::Down, keys::Down, keys::Down, keys::Down,
-          keys::Down, keys::Left},
-         6,
-         14,
-         0},
+        {"Down at the last element", repeated(keys::Down, 8) + KeySeq{keys::Left}, 6, 14, 0},
         {"other keys ignored", {'a', keys::F10, keys::Enter, keys::PgDn, keys::Right}, 0, 8, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         colorConfig = savedConfig_;
         colorElementIndex = 0;
-        headless::pushKeys(c.keys);
+        for (uint16_t key : c.keys) headless::pushKeys({key});
         EXPECT_EQ(runScreen({keys::F1}), returned);
         EXPECT_EQ(colorElementIndex, c.element);
         ColorConfig expected = defaultsWith(c.element, c.foreground, c.background);

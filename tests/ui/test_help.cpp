@@ -213,18 +213,16 @@ TEST_F(HelpScreen, TopicKeys) {
         std::initializer_list<uint16_t> keys;
         const char* firstLine;
     } const cases[] = {
+        // clang-format off
         {"F2", {keys::F2}, "F2-Select   The Select command is for selecting files that were"},
         {"F5", {keys::F5}, "F5-Find     The Find command searches the file-name and"},
         {"F6", {keys::F6}, "F6-Next     The Next command is the same as the Find command"},
-        {"F7 from the directory list",
-         {keys::F7},
-         "F7-Write    The Write command writes the highlighted entry to an"},
+        {"F7 from the directory list", {keys::F7}, "F7-Write    The Write command writes the highlighted entry to an"},
         {"F8", {keys::F8}, "F8-Close    The Close command closes the output log file, so that"},
         {"F9", {keys::F9}, "F9-Color    The Color command is for modifying the screen colors."},
         {"F3", {keys::F3}, "F3-Go to    The Go to directory command highlights the next directory"},
-        {"F1 F5 F1",
-         {keys::F1, keys::F5, keys::F1},
-         "\x18 \x19         Move to the previous or next item."},
+        {"F1 F5 F1", {keys::F1, keys::F5, keys::F1}, "\x18 \x19         Move to the previous or next item."},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -97,55 +97,15 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
         int highlightedRow;
         const char* message;
     } cases[] = {
-        {"NextDirectory",
-         {keys::Enter, keys::CtrlPgDn},
-         true,
-         statusLine("BETA", 1, 1),
-         {bold},
-         3,
-         ""},
-        {"NextAndBack",
-         {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp},
-         true,
-         statusLine("ALPHA", 3, 1),
-         {one, two, old},
-         3,
-         ""},
-        {"EscAfterNext",
-         {keys::Enter, keys::CtrlPgDn, keys::Esc},
-         false,
-         statusLine(programTitle, 3, 2),
-         {alpha, beta, chess},
-         4,
-         ""},
-        {"NextSkipsUnselected",
-         {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn},
-         true,
-         statusLine("CHESS", 2, 1, "92"),
-         {knight, rook},
-         3,
-         ""},
-        {"PreviousSkipsUnselected",
-         {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc},
-         false,
-         statusLine(programTitle, 2, 1, "92"),
-         {alpha, chess},
-         3,
-         ""},
-        {"NextOnTheLast",
-         {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn},
-         true,
-         statusLine("CHESS", 2, 2),
-         {knight, rook},
-         4,
-         "No more directories"},
-        {"PreviousOnTheFirst",
-         {keys::Enter, keys::Down, keys::CtrlPgUp},
-         true,
-         statusLine("ALPHA", 3, 2),
-         {one, two, old},
-         4,
-         "No more directories"},
+        // clang-format off
+        {"NextDirectory", {keys::Enter, keys::CtrlPgDn}, true, statusLine("BETA", 1, 1), {bold}, 3, ""},
+        {"NextAndBack", {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp}, true, statusLine("ALPHA", 3, 1), {one, two, old}, 3, ""},
+        {"EscAfterNext", {keys::Enter, keys::CtrlPgDn, keys::Esc}, false, statusLine(programTitle, 3, 2), {alpha, beta, chess}, 4, ""},
+        {"NextSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn}, true, statusLine("CHESS", 2, 1, "92"), {knight, rook}, 3, ""},
+        {"PreviousSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc}, false, statusLine(programTitle, 2, 1, "92"), {alpha, chess}, 3, ""},
+        {"NextOnTheLast", {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn}, true, statusLine("CHESS", 2, 2), {knight, rook}, 4, "No more directories"},
+        {"PreviousOnTheFirst", {keys::Enter, keys::Down, keys::CtrlPgUp}, true, statusLine("ALPHA", 3, 2), {one, two, old}, 4, "No more directories"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -183,29 +143,21 @@ TEST_F(ListScreens, GoToDirectoryByName) {
         int highlightedRow;
         const char* message;
     } cases[] = {
+        // clang-format off
         {"MatchAfterTheHighlight", goTo("a"), false, statusLine(programTitle, 3, 2), 4, ""},
-        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine(programTitle, 3, 1), 3,
-         ""},
+        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine(programTitle, 3, 1), 3, ""},
         {"EitherCase", goTo("cHe"), false, statusLine(programTitle, 3, 3), 5, ""},
         {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine(programTitle, 3, 1), 3, ""},
-        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine(programTitle, 3, 2), 4,
-         "Directory not found"},
-        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine(programTitle, 3, 3),
-         5, ""},
-        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine(programTitle, 3, 1), 3,
-         "Command canceled"},
-        {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false,
-         statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
-        {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3,
-         ""},
-        {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}),
-         true, statusLine("BETA", 1, 1), 3, ""},
-        {"FromTheFileListOnItsOwnDirectory", join({{keys::Enter, keys::Down}, goTo("alpha")}), true,
-         statusLine("ALPHA", 3, 2), 4, ""},
-        {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true,
-         statusLine("ALPHA", 3, 1), 3, "Directory not found"},
-        {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false,
-         statusLine(programTitle, 3, 3), 5, ""},
+        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine(programTitle, 3, 2), 4, "Directory not found"},
+        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine(programTitle, 3, 1), 3, "Command canceled"},
+        {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false, statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
+        {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3, ""},
+        {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}), true, statusLine("BETA", 1, 1), 3, ""},
+        {"FromTheFileListOnItsOwnDirectory", join({{keys::Enter, keys::Down}, goTo("alpha")}), true, statusLine("ALPHA", 3, 2), 4, ""},
+        {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true, statusLine("ALPHA", 3, 1), 3, "Directory not found"},
+        {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false, statusLine(programTitle, 3, 3), 5, ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         release();
@@ -270,10 +222,10 @@ TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
         std::vector<uint16_t> keys;
         std::string status;
     } cases[] = {
+        // clang-format off
         {"NoSelection", {keys::Down}, title + "Count: 3      Current: 2"},
-        {"Select92",
-         {keys::F2, '9', '2', keys::Enter},
-         title + "Count: 2      Current: 1      Select: 92"},
+        {"Select92", {keys::F2, '9', '2', keys::Enter}, title + "Count: 2      Current: 1      Select: 92"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -352,15 +304,11 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
         std::string status;
         const char* message;
     } cases[] = {
+        // clang-format off
         // CHESS is the last directory: its lines end with the data file.
         {"CountPastTheEnd", 2, 9, {keys::End, keys::Enter}, true, statusLine("CHESS", 2, 1), ""},
-        {"CountZero",
-         0,
-         0,
-         {keys::Enter},
-         false,
-         statusLine(programTitle, 3, 1),
-         "No files selected"},
+        {"CountZero", 0, 0, {keys::Enter}, false, statusLine(programTitle, 3, 1), "No files selected"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -440,15 +388,13 @@ TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
         std::string status;
         const char* logged;  // the log's first line
     } cases[] = {
+        // clang-format off
         // ALPHA's files reach 930101, its record says 900101: the selection
         // keeps files that the record's date would drop.
-        {"SelectOnTheFileList", 0, "900101", join({{keys::Enter}, typed({keys::F2}, "92")}),
-         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
-        {"SelectAfterStepping", 1, "800101",
-         join({{keys::Enter, keys::CtrlPgDn}, typed({keys::F2}, "91")}),
-         statusLine("BETA", 1, 1, "91"), "BETA"},
-        {"SelectAfterFind", 0, "900101", join({typed({keys::F5}, "disk"), typed({keys::F2}, "92")}),
-         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectOnTheFileList", 0, "900101", join({{keys::Enter}, typed({keys::F2}, "92")}), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectAfterStepping", 1, "800101", join({{keys::Enter, keys::CtrlPgDn}, typed({keys::F2}, "91")}), statusLine("BETA", 1, 1, "91"), "BETA"},
+        {"SelectAfterFind", 0, "900101", join({typed({keys::F5}, "disk"), typed({keys::F2}, "92")}), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        // clang-format on
     };
     const std::string catalogue = dir.read("cat.txt");
     for (const Case& c : cases) {
@@ -632,22 +578,14 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
         std::string status;
         int highlightedRow;
     } cases[] = {
+        // clang-format off
         {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine(programTitle, 3, 3), 5},
-        {"OnTheHighlightedDirectoryOpensIt",
-         5,
-         {keys::MouseClick, keys::MouseClick},
-         true,
-         statusLine("CHESS", 2, 1),
-         3},
+        {"OnTheHighlightedDirectoryOpensIt", 5, {keys::MouseClick, keys::MouseClick}, true, statusLine("CHESS", 2, 1), 3},
         {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
         {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
         {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine(programTitle, 3, 3), 5},
-        {"OnTheFileList",
-         4,
-         {keys::Enter, keys::MouseClick, keys::MouseClick},
-         true,
-         statusLine("ALPHA", 3, 2),
-         4},
+        {"OnTheFileList", 4, {keys::Enter, keys::MouseClick, keys::MouseClick}, true, statusLine("ALPHA", 3, 2), 4},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -671,32 +609,14 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
         bool fileList;
         std::string status;
     } cases[] = {
+        // clang-format off
         {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
         {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
-        {"NextDirectory",
-         {keys::Enter},
-         Rewritten,
-         {keys::CtrlPgDn},
-         true,
-         statusLine("ALPHA", 3, 1)},
-        {"FindFromTheDirectoryList",
-         {},
-         Rewritten,
-         {keys::F5, 'o', 'l', 'd', keys::Enter},
-         false,
-         statusLine(programTitle, 3, 1)},
-        {"FindFromTheFileList",
-         {keys::Enter},
-         Rewritten,
-         {keys::F5, 'k', 'n', 'i', keys::Enter, 'y'},
-         true,
-         statusLine("ALPHA", 3, 1)},
-        {"GoToDirectory",
-         {keys::Enter},
-         Rewritten,
-         {keys::F3, 'b', keys::Enter},
-         true,
-         statusLine("ALPHA", 3, 1)},
+        {"NextDirectory", {keys::Enter}, Rewritten, {keys::CtrlPgDn}, true, statusLine("ALPHA", 3, 1)},
+        {"FindFromTheDirectoryList", {}, Rewritten, {keys::F5, 'o', 'l', 'd', keys::Enter}, false, statusLine(programTitle, 3, 1)},
+        {"FindFromTheFileList", {keys::Enter}, Rewritten, {keys::F5, 'k', 'n', 'i', keys::Enter, 'y'}, true, statusLine("ALPHA", 3, 1)},
+        {"GoToDirectory", {keys::Enter}, Rewritten, {keys::F3, 'b', keys::Enter}, true, statusLine("ALPHA", 3, 1)},
+        // clang-format on
     };
     const std::string indexed = dir.read("cat.txt");
     for (const Case& c : cases) {
