@@ -33,6 +33,26 @@ using scenario::statusLine;
 using scenario::trimmed;
 using scenario::waitedForKey;
 
+// What directoryMayMatch says of the directory, the status of loading its
+// files and whether one of them matches the search text; the data stream
+// is closed after.
+struct Answers {
+    bool mayMatch, matches;
+    int loadStatus;
+};
+Answers askAndMatch(DirNode* directory) {
+    startDirectoryScan();
+    Answers answers{directoryMayMatch(directory), false, 0};
+    FileNode* files = loadFileList(directory);
+    answers.loadStatus = statusCode;
+    long count = 0;
+    answers.matches = matchInChain(selectFiles(files, &count)) != -1;
+    freeFileChain(&files);
+    closeTextStream(&dataStream);
+    statusCode = 0;
+    return answers;
+}
+
 TEST(MatchInChain, NameOrDescriptionInEitherCase) {
     FileNode* chain = nullptr;
     for (auto [name, description] :
@@ -176,18 +196,10 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
             static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
         copyLower(searchString, c.entered);
 
-        startDirectoryScan();
-        bool mayMatch = directoryMayMatch(&directory);
-        FileNode* files = loadFileList(&directory);
-        ASSERT_EQ(statusCode, 0) << c.name;
-        long count = 0;
-        bool matches = matchInChain(selectFiles(files, &count)) != -1;
-        freeFileChain(&files);
-        closeTextStream(&dataStream);
-        statusCode = 0;
-
-        EXPECT_EQ(matches, c.matches) << c.name;
-        EXPECT_EQ(mayMatch, c.matches) << c.name;
+        Answers answers = askAndMatch(&directory);
+        ASSERT_EQ(answers.loadStatus, 0) << c.name;
+        EXPECT_EQ(answers.matches, c.matches) << c.name;
+        EXPECT_EQ(answers.mayMatch, c.matches) << c.name;
     }
     dataStream = savedStream;
     std::memcpy(searchString, savedSearch, sizeof savedSearch);
@@ -502,18 +514,12 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                         static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
                     copyLower(searchString, c.entered);
 
-                    startDirectoryScan();
-                    bool mayMatch = directoryMayMatch(&directory);
-                    FileNode* files = loadFileList(&directory);
-                    ASSERT_EQ(statusCode, 0) << c.name;
-                    long count = 0;
-                    bool matches = matchInChain(selectFiles(files, &count)) != -1;
-                    freeFileChain(&files);
-                    closeTextStream(&dataStream);
-                    statusCode = 0;
-
-                    EXPECT_EQ(matches, c.matches) << c.name << " " << inside << " " << shift;
-                    EXPECT_EQ(mayMatch, c.mayMatch) << c.name << " " << inside << " " << shift;
+                    Answers answers = askAndMatch(&directory);
+                    ASSERT_EQ(answers.loadStatus, 0) << c.name;
+                    EXPECT_EQ(answers.matches, c.matches)
+                        << c.name << " " << inside << " " << shift;
+                    EXPECT_EQ(answers.mayMatch, c.mayMatch)
+                        << c.name << " " << inside << " " << shift;
                 }
             }
         }

@@ -27,12 +27,15 @@ using scenario::directoryLine;
 using scenario::exited;
 using scenario::fileHeadings;
 using scenario::fileLine;
+using scenario::KeySeq;
 using scenario::line;
+using scenario::operator+;
 using scenario::listRow;
 using scenario::Outcome;
 using scenario::rtrim;
 using scenario::statusLine;
 using scenario::trimmed;
+using scenario::typed;
 using scenario::waitedForKey;
 
 using scenario::sample::alpha;
@@ -123,21 +126,12 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
 }
 
 TEST_F(ListScreens, GoToDirectoryByName) {
-    using Keys = std::vector<uint16_t>;
     auto goTo = [](const std::string& text) {
-        Keys k{keys::F3};
-        for (char c : text) k.push_back(static_cast<uint8_t>(c));
-        k.push_back(keys::Enter);
-        return k;
-    };
-    auto join = [](std::initializer_list<Keys> parts) {
-        Keys all;
-        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
+        return KeySeq{keys::F3} + typed(text) + KeySeq{keys::Enter};
     };
     struct Case {
         const char* name;
-        Keys keys;
+        KeySeq keys;
         bool fileList;
         std::string status;
         int highlightedRow;
@@ -145,18 +139,18 @@ TEST_F(ListScreens, GoToDirectoryByName) {
     } cases[] = {
         // clang-format off
         {"MatchAfterTheHighlight", goTo("a"), false, statusLine(programTitle, 3, 2), 4, ""},
-        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine(programTitle, 3, 1), 3, ""},
+        {"WrapsAround", KeySeq{keys::End} + goTo("lph"), false, statusLine(programTitle, 3, 1), 3, ""},
         {"EitherCase", goTo("cHe"), false, statusLine(programTitle, 3, 3), 5, ""},
         {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine(programTitle, 3, 1), 3, ""},
-        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine(programTitle, 3, 2), 4, "Directory not found"},
-        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"NoMatch", KeySeq{keys::Down} + goTo("zz"), false, statusLine(programTitle, 3, 2), 4, "Directory not found"},
+        {"EmptyRepeatsTheLast", goTo("e") + goTo(""), false, statusLine(programTitle, 3, 3), 5, ""},
         {"EmptyWithNothingToRepeat", goTo(""), false, statusLine(programTitle, 3, 1), 3, "Command canceled"},
-        {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false, statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
-        {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3, ""},
-        {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}), true, statusLine("BETA", 1, 1), 3, ""},
-        {"FromTheFileListOnItsOwnDirectory", join({{keys::Enter, keys::Down}, goTo("alpha")}), true, statusLine("ALPHA", 3, 2), 4, ""},
-        {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true, statusLine("ALPHA", 3, 1), 3, "Directory not found"},
-        {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"OnlyTheSelectedList", KeySeq{keys::F2, '9', '2', keys::Enter} + goTo("bet"), false, statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
+        {"FromTheFileList", KeySeq{keys::Enter} + goTo("ches"), true, statusLine("CHESS", 2, 1), 3, ""},
+        {"FromTheFileListWrapsAround", KeySeq{keys::End, keys::Enter, keys::Down} + goTo("BE"), true, statusLine("BETA", 1, 1), 3, ""},
+        {"FromTheFileListOnItsOwnDirectory", KeySeq{keys::Enter, keys::Down} + goTo("alpha"), true, statusLine("ALPHA", 3, 2), 4, ""},
+        {"FromTheFileListNoMatch", KeySeq{keys::Enter} + goTo("zz"), true, statusLine("ALPHA", 3, 1), 3, "Directory not found"},
+        {"BackFromTheFileList", KeySeq{keys::Enter} + goTo("ches") + KeySeq{keys::Esc}, false, statusLine(programTitle, 3, 3), 5, ""},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -172,7 +166,7 @@ TEST_F(ListScreens, GoToDirectoryByName) {
     // The prompt has a recall list of its own.
     release();
     headless::reset();
-    keys(join({goTo("ches"), {keys::F3, keys::Up}}));
+    keys(goTo("ches") + KeySeq{keys::F3, keys::Up});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(messageRow(), "Go to directory: ches");
     EXPECT_EQ(findRecall, nullptr);
@@ -366,34 +360,26 @@ TEST_F(ListScreens, IndexRecordsThatReachIntoAnotherDirectory) {
 }
 
 TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
-    using Keys = std::vector<uint16_t>;
-    auto typed = [](std::initializer_list<uint16_t> first, const std::string& text) {
-        Keys k(first);
-        for (char c : text) k.push_back(static_cast<uint8_t>(c));
-        k.push_back(keys::Enter);
-        return k;
-    };
-    auto join = [](std::initializer_list<Keys> parts) {
-        Keys all;
-        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
+    // The key, the text and ENTER.
+    auto entered = [](uint16_t key, const std::string& text) {
+        return KeySeq{key} + typed(text) + KeySeq{keys::Enter};
     };
     const std::string logPath = dir.path("OUT.LOG");
-    const Keys writeAndClose = join({typed({keys::F7}, logPath), {keys::F8}});
+    const KeySeq writeAndClose = entered(keys::F7, logPath) + KeySeq{keys::F8};
     struct Case {
         const char* name;
         int directory;
         const char* newest;  // in the index, for the directory
-        Keys keys;           // then F7 with the log's name, and F8
+        KeySeq keys;         // then F7 with the log's name, and F8
         std::string status;
         const char* logged;  // the log's first line
     } cases[] = {
         // clang-format off
         // ALPHA's files reach 930101, its record says 900101: the selection
         // keeps files that the record's date would drop.
-        {"SelectOnTheFileList", 0, "900101", join({{keys::Enter}, typed({keys::F2}, "92")}), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
-        {"SelectAfterStepping", 1, "800101", join({{keys::Enter, keys::CtrlPgDn}, typed({keys::F2}, "91")}), statusLine("BETA", 1, 1, "91"), "BETA"},
-        {"SelectAfterFind", 0, "900101", join({typed({keys::F5}, "disk"), typed({keys::F2}, "92")}), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectOnTheFileList", 0, "900101", KeySeq{keys::Enter} + entered(keys::F2, "92"), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectAfterStepping", 1, "800101", KeySeq{keys::Enter, keys::CtrlPgDn} + entered(keys::F2, "91"), statusLine("BETA", 1, 1, "91"), "BETA"},
+        {"SelectAfterFind", 0, "900101", entered(keys::F5, "disk") + entered(keys::F2, "92"), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
         // clang-format on
     };
     const std::string catalogue = dir.read("cat.txt");
@@ -599,13 +585,12 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
 }
 
 TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
-    using Keys = std::vector<uint16_t>;
     enum Change { Rewritten, Touched };
     struct Case {
         const char* name;
-        Keys before;  // keys while the catalogue is as indexed
+        KeySeq before;  // keys while the catalogue is as indexed
         Change change;
-        Keys after;
+        KeySeq after;
         bool fileList;
         std::string status;
     } cases[] = {
