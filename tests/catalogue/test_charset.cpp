@@ -62,15 +62,15 @@ TEST(CatalogueCharset, DecidedFromTheCataloguesBytes) {
         std::string catalogue;
         Charset result;
     } cases[] = {
+        // clang-format off
         {"utf-8 in a utf-8 locale", "C.UTF-8", CharsetChoice::Auto, ascii + utf8, Charset::Utf8},
         {"ascii only", "C.UTF-8", CharsetChoice::Auto, ascii, Charset::Cp437},
         {"code page 437", "C.UTF-8", CharsetChoice::Auto, utf8 + cp437, Charset::Cp437},
         {"utf-8 in the C locale", "C", CharsetChoice::Auto, utf8, Charset::Cp437},
         {"utf-8 asked for", "C", CharsetChoice::Utf8, cp437, Charset::Utf8},
-        {"utf-8 past the head, where a piece looks", "C.UTF-8", CharsetChoice::Auto,
-         times(ascii, sampleHead + 1000) + times(utf8, 4 << 20), Charset::Utf8},
-        {"a fault past the head, where a piece looks", "C.UTF-8", CharsetChoice::Auto,
-         utf8 + times(ascii, sampleHead) + times(cp437, 4 << 20), Charset::Cp437},
+        {"utf-8 past the head, where a piece looks", "C.UTF-8", CharsetChoice::Auto, times(ascii, sampleHead + 1000) + times(utf8, 4 << 20), Charset::Utf8},
+        {"a fault past the head, where a piece looks", "C.UTF-8", CharsetChoice::Auto, utf8 + times(ascii, sampleHead) + times(cp437, 4 << 20), Charset::Cp437},
+        // clang-format on
     };
     for (const Case& c : cases) {
         setenv("LC_ALL", c.locale, 1);

@@ -244,29 +244,16 @@ TEST_F(Check, TheDataFileAndTheIndex) {
         std::vector<std::string> arguments;
         std::string error;
     } cases[] = {
-        {"Missing",
-         {"--check", dir.path("missing.txt")},
-         "peldra: Error reading data file " + dir.dos("missing.txt") +
-             "\npeldra: File not found\n"},
-        {"Empty",
-         {"--check", dir.path("empty.txt")},
-         "peldra: Error reading data file " + dir.dos("empty.txt") +
-             "\npeldra: Data file is empty\n"},
-        {"EndsAtOnce",
-         {"--check", dir.path("ends.txt")},
-         "peldra: Error reading data file " + dir.dos("ends.txt") +
-             "\npeldra: Data file is empty\n"},
-        {"WithList",
-         {"--check", "--list", data},
-         "peldra: --check goes without --list, --find and --files\n"},
-        {"AfterFind",
-         {"--find", "x", "--check", data},
-         "peldra: --check goes without --list, --find and --files\n"},
-        {"AfterFiles",
-         {"--files", "x", "--check", data},
-         "peldra: --check goes without --list, --find and --files\n"},
+        // clang-format off
+        {"Missing", {"--check", dir.path("missing.txt")}, "peldra: Error reading data file " + dir.dos("missing.txt") + "\npeldra: File not found\n"},
+        {"Empty", {"--check", dir.path("empty.txt")}, "peldra: Error reading data file " + dir.dos("empty.txt") + "\npeldra: Data file is empty\n"},
+        {"EndsAtOnce", {"--check", dir.path("ends.txt")}, "peldra: Error reading data file " + dir.dos("ends.txt") + "\npeldra: Data file is empty\n"},
+        {"WithList", {"--check", "--list", data}, "peldra: --check goes without --list, --find and --files\n"},
+        {"AfterFind", {"--find", "x", "--check", data}, "peldra: --check goes without --list, --find and --files\n"},
+        {"AfterFiles", {"--files", "x", "--check", data}, "peldra: --check goes without --list, --find and --files\n"},
         {"WithSelect", {"--check", "--select", "92", data}, "peldra: --select needs --list,"},
         {"WithTsv", {"--check", "--tsv", data}, "peldra: --tsv needs --list,"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         ScriptRun r = script(c.arguments);

@@ -33,6 +33,7 @@
 #include "screen/keyboard.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
+#include "ui/scenario.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
@@ -40,7 +41,10 @@ namespace faults = platform::faults;
 
 namespace {
 
-constexpr int notEnded = -1;
+using scenario::exited;
+using scenario::Outcome;
+using scenario::returned;
+using scenario::waitedForKey;
 
 // One record as the tests expect it.
 struct Entry {
@@ -147,15 +151,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Runs the start-up's index step; the exit code, or notEnded when it
-    // returned. A key wait with no keys left throws KeysExhausted.
-    static int load() {
-        try {
-            loadDirectoryIndex();
-        } catch (const headless::ProgramExit& exit) {
-            return exit.code;
-        }
-        return notEnded;
+    // Runs the start-up's index step and tells how it ended.
+    static Outcome load() {
+        return scenario::outcomeOf([] { loadDirectoryIndex(); });
     }
 
     // The table from its first directory, in data-file order.
@@ -249,45 +247,26 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"A A A B B",
-         crlf({a1, a2, a3, b1, b2}),
-         {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
-        {"A B A",
-         crlf({a1, b1, a2}),
-         {{"A", "920101", 0, 1},
-          {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1},
-          {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
-        {"newest date out of order",
-         crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}),
-         {{"A", "920301", 0, 3}}},
-        {"names differing in case",
-         crlf({line("Games", "920101"), line("GAMES", "920101")}),
-         {{"Games", "920101", 0, 1},
-          {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
-        {"joined names agreeing in 24 characters",
-         crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}),
-         {{twenty + "UVWX", "920102", 0, 2}}},
+        // clang-format off
+        {"A A A B B", crlf({a1, a2, a3, b1, b2}), {{"A", "920103", 0, 3}, {"B", "930102", bOffset, 2}}},
+        {"A B A", crlf({a1, b1, a2}), {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}, {"A", "920102", static_cast<uint32_t>(a1.size() + b1.size() + 4), 1}}},
+        {"newest date out of order", crlf({line("A", "920101"), line("A", "911231"), line("A", "920301")}), {{"A", "920301", 0, 3}}},
+        {"names differing in case", crlf({line("Games", "920101"), line("GAMES", "920101")}), {{"Games", "920101", 0, 1}, {"GAMES", "920101", static_cast<uint32_t>(line("Games", "920101").size() + 2), 1}}},
+        {"joined names agreeing in 24 characters", crlf({twenty + ",UVWXY,F,,1,B,920101,x", twenty + ",UVWXZ,F,,1,B,920102,x"}), {{twenty + "UVWX", "920102", 0, 2}}},
         {"empty first line", "\r\n" + crlf({a1}), {{"", "", 0, 1}, {"A", "920101", 2, 1}}},
-        {"line feeds alone",
-         a1 + "\n" + b1 + "\n" + b2 + "\n",
-         {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
-        {"no line end after the last line",
-         crlf({a1}) + b1,
-         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
+        {"line feeds alone", a1 + "\n" + b1 + "\n" + b2 + "\n", {{"A", "920101", 0, 1}, {"B", "930102", static_cast<uint32_t>(a1.size() + 1), 2}}},
+        {"no line end after the last line", crlf({a1}) + b1, {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(a1.size() + 2), 1}}},
         // The piece after the first 255 characters is a line of its own.
-        {"line of 300 characters",
-         crlf({longLine, b1}),
-         {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
-        {"zero byte in a line",
-         crlf({withNul, b1}),
-         {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
+        {"line of 300 characters", crlf({longLine, b1}), {{"A", "920101", 0, 1}, {std::string(24, 'x'), "", 255, 1}, {"B", "930101", 302, 1}}},
+        {"zero byte in a line", crlf({withNul, b1}), {{"A", "920101", 0, 1}, {"B", "930101", static_cast<uint32_t>(withNul.size() + 2), 1}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
         fs::remove(indexFile());
         writeFile(dataFile(), c.data);
-        ASSERT_EQ(load(), notEnded);
+        ASSERT_EQ(load(), returned);
         EXPECT_EQ(statusCode, 0);
         EXPECT_EQ(chain(), c.expected);
         EXPECT_EQ(prevDir(directoryHead), nullptr);  // the first node once loaded
@@ -305,14 +284,14 @@ TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
     for (int i = 0; i < 40000; ++i) data += a + "\r\n";
     data += line("B", "930101") + "\r\n";
     writeFile(dataFile(), data);
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     const std::vector<Entry> expected = {{"A", "920101", 0, 32767},
                                          {"A", "920101", 32767 * size, 7233},
                                          {"B", "930101", 40000 * size, 1}};
     EXPECT_EQ(chain(), expected);
 
     restart();  // and the index written reads back the same
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), expected);
 }
 
@@ -331,24 +310,14 @@ TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
         std::vector<Entry> expected;
     };
     const Case cases[] = {
-        {"lone CR at 254",
-         head(254) + "\ry" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 256, 1}, {"C", "940101", 256 + bc, 1}}},
-        {"lone CR at 255",
-         head(255) + "\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 256 + bc, 1}}},
-        {"lone CR at 256",
-         head(256) + "\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"xB", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
-        {"CR LF at 255",
-         head(255) + "\r\n" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 257, 1}, {"C", "940101", 257 + bc, 1}}},
-        {"CR CR LF at 255",
-         head(255) + "\r\r\n" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 258, 1}, {"C", "940101", 258 + bc, 1}}},
-        {"two lone CRs at 255",
-         head(255) + "\r\r" + crlf({b, c}),
-         {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        // clang-format off
+        {"lone CR at 254", head(254) + "\ry" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 256, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 255", head(255) + "\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 256 + bc, 1}}},
+        {"lone CR at 256", head(256) + "\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"xB", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR LF at 255", head(255) + "\r\n" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 257, 1}, {"C", "940101", 257 + bc, 1}}},
+        {"CR CR LF at 255", head(255) + "\r\r\n" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 258, 1}, {"C", "940101", 258 + bc, 1}}},
+        {"two lone CRs at 255", head(255) + "\r\r" + crlf({b, c}), {{"A", "920101", 0, 1}, {"B", "930101", 255, 1}, {"C", "940101", 257 + bc, 1}}},
+        // clang-format on
     };
     for (const Case& k : cases) {
         for (bool leadingReturn : {false, true}) {
@@ -359,7 +328,7 @@ TEST_F(DirectoryIndex, PieceOffsetsAroundCarriageReturns) {
             std::vector<Entry> expected = k.expected;
             for (Entry& e : expected)
                 if (e.offset > 0 && leadingReturn) ++e.offset;
-            ASSERT_EQ(load(), notEnded);
+            ASSERT_EQ(load(), returned);
             EXPECT_EQ(chain(), expected);
             // Each offset is one the line reader gives for the line, and
             // the loader reads the directory's lines from it.
@@ -390,7 +359,7 @@ TEST_F(DirectoryIndex, DisplayLines) {
     writeFile(dataFile(),
               crlf({line("GAMES", "920101"), line("GAMES", "911231"), line("GAMES", "920301"),
                     line("TOOLS", "9201"), line("TOOLS", "9201")}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     ASSERT_NE(directoryHead, nullptr);
     ASSERT_NE(masterNextDir(directoryHead), nullptr);
     // Columns 1-24 name, 27-32 date, count right-aligned ending in column 40;
@@ -414,7 +383,7 @@ TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
         restart();
         fs::remove(dataFile());
         if (c.exists) writeFile(dataFile(), "");
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(listRow(6), errorLine("Error reading data file %s", dataFilePath));
         EXPECT_EQ(listRow(8), c.message);
     }
@@ -423,7 +392,7 @@ TEST_F(DirectoryIndex, DataFileFailuresEndTheProgram) {
 TEST_F(DirectoryIndex, EscDuringTheBuildDeletesTheIndexQuietly) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
     headless::pushKeys({'x', keys::Esc, 'y'});
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exited(0));
     EXPECT_FALSE(fs::exists(indexFile()));
     EXPECT_EQ(headless::keysLeft(), 0u);  // every waiting key was taken
     for (int row = 1; row <= listWindow.height; ++row)
@@ -435,7 +404,7 @@ TEST_F(DirectoryIndex, TerminationDuringTheBuildDeletesTheIndex) {
     writeFile(dataFile(), crlf({line("A", "920101")}));
     installBreakHandler();
     headless::raiseTerminate();
-    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(load(), exited(0));
     EXPECT_FALSE(fs::exists(indexFile()));
 }
 
@@ -446,7 +415,7 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"),
                       u1 = line("UTILS", "91");
     writeFile(dataFile(), crlf({g1, g2, u1}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     const std::vector<Entry> built = chain();
     std::vector<std::string> texts;
     for (DirNode* d = directoryHead; d; d = masterNextDir(d)) texts.push_back(lineOf(d));
@@ -457,7 +426,7 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(readBytes(indexFile()), expected);
 
     restart();
-    ASSERT_EQ(load(), notEnded);  // read, not rebuilt: no progress text
+    ASSERT_EQ(load(), returned);  // read, not rebuilt: no progress text
     EXPECT_EQ(listRow(6), "");
     EXPECT_EQ(chain(), built);
     std::vector<std::string> againTexts;
@@ -475,7 +444,7 @@ TEST_F(DirectoryIndex, WideIndexByteForByteAndReadBack) {
     const std::string g1 = line("GAMES", "920101"), g2 = line("GAMES", "920315"),
                       u1 = line("UTILS", "91");
     writeFile(dataFile(), crlf({g1, g2, u1}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     const std::vector<Entry> built = chain();
     const uint64_t utils = g1.size() + g2.size() + 4;
     EXPECT_EQ(built, (std::vector<Entry>{{"GAMES", "920315", 0, 2}, {"UTILS", "91", utils, 1}}));
@@ -486,7 +455,7 @@ TEST_F(DirectoryIndex, WideIndexByteForByteAndReadBack) {
     EXPECT_EQ(expected.size(), 20u + 2 * 42);
 
     restart();
-    ASSERT_EQ(load(), notEnded);  // read, not rebuilt: no progress text
+    ASSERT_EQ(load(), returned);  // read, not rebuilt: no progress text
     EXPECT_EQ(listRow(6), "");
     EXPECT_EQ(chain(), built);
     EXPECT_EQ(readBytes(indexFile()), expected);
@@ -498,7 +467,7 @@ TEST_F(DirectoryIndex, WideIndexByteForByteAndReadBack) {
     writeFile(indexFile(), wideHeader() + wideRecord("FAR", "930101", far, 3) +
                                wideRecord(std::string(25, 'N'), "9999999", farther, -2) +
                                std::string(41, 'z'));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"FAR", "930101", far, 3},
                                            {std::string(24, 'N'), "999999", farther, -2}}));
     EXPECT_EQ(lineOf(directoryHead), "FAR                       930101       3");
@@ -532,7 +501,7 @@ TEST_F(DirectoryIndex, IndexOfTheWrongKindIsInvalid) {
         restart();
         wideIndexFrom = c.wideFrom;
         writeFile(indexFile(), c.index);
-        EXPECT_THROW(load(), headless::KeysExhausted);
+        EXPECT_EQ(load(), waitedForKey);
         EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
         EXPECT_EQ(listRow(8), c.message);
         EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
@@ -546,7 +515,7 @@ TEST_F(DirectoryIndex, ShorterNewerDateLeavesTheRestBehind) {
     const std::string lines[] = {line("GAMES", "920101"), line("GAMES", "93"),
                                  line("GAMES", "9201"), line("GAMES", "\"93\"")};
     writeFile(dataFile(), crlf({lines[0], lines[1], lines[2], lines[3]}));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(readBytes(indexFile()), header() + record("GAMES",
                                                         std::string("93\0"
                                                                     "101",
@@ -558,20 +527,20 @@ TEST_F(DirectoryIndex, RecordsAfterTheHeader) {
     writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
     writeFile(indexFile(), header() + record("ONE", "920101", 0, 1) +
                                record("TWO", "930101", 24, 7) + std::string(20, 'z'));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"ONE", "920101", 0, 1}, {"TWO", "930101", 24, 7}}));
 }
 
 TEST_F(DirectoryIndex, HeaderWithoutRecordsIsAnEmptyIndex) {
     writeFile(dataFile(), crlf({line("A", "920101")}));
     writeFile(indexFile(), header() + std::string(37, 'z'));  // less than one record
-    EXPECT_EQ(load(), exitFailure);  // no question: the keys would have run out
+    EXPECT_EQ(load(), exited(exitFailure));  // no question: the keys would have run out
     EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Index file is empty");
 
     restart();
     writeFile(indexFile(), header());
-    EXPECT_EQ(load(), exitFailure);
+    EXPECT_EQ(load(), exited(exitFailure));
     EXPECT_EQ(listRow(8), "Index file is empty");
 }
 
@@ -583,7 +552,7 @@ TEST_F(DirectoryIndex, CorruptRecordsLoad) {
     std::memset(bad.data(), 'N', 25);
     std::memset(bad.data() + 25, '9', 7);
     writeFile(indexFile(), header() + bad + record("A", "920101", 0, 1));
-    ASSERT_EQ(load(), notEnded);
+    ASSERT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
                                            {"A", "920101", 0, 1}}));
     EXPECT_EQ(lineOf(directoryHead), std::string(24, 'N') + "  999999      -5");
@@ -598,24 +567,25 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
         const char* message;
     };
     const Case cases[] = {
-        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1),
-         "Invalid index file"},
+        // clang-format off
+        {"other format number", header("PELDRA02") + record("A", "920101", 0, 1), "Invalid index file"},
         {"shorter than a header", "PELDRA0", "Invalid index file"},
         {"changed time stamp", "", "Index does not match the data file"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
         if (c.index.empty()) {
             fs::remove(indexFile());
-            ASSERT_EQ(load(), notEnded);
+            ASSERT_EQ(load(), returned);
             restart();
             fs::last_write_time(dataFile(),
                                 fs::last_write_time(dataFile()) - std::chrono::hours(1));
         } else {
             writeFile(indexFile(), c.index);
         }
-        EXPECT_THROW(load(), headless::KeysExhausted);
+        EXPECT_EQ(load(), waitedForKey);
         EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
         EXPECT_EQ(listRow(8), c.message);
         EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
@@ -639,9 +609,9 @@ TEST_F(DirectoryIndex, RewriteAnswers) {
         writeFile(dataFile(), data);
         writeFile(indexFile(), header("PELDRA02"));
         headless::pushKeys({c.key});
-        int ended = load();
+        Outcome ended = load();
         if (c.rebuilds) {
-            EXPECT_EQ(ended, notEnded);
+            EXPECT_EQ(ended, returned);
             EXPECT_EQ(chain(),
                       (std::vector<Entry>{{"A", "920101", 0, 1}, {"B", "920101", bOffset, 1}}));
             EXPECT_EQ(readBytes(indexFile()),
@@ -649,7 +619,7 @@ TEST_F(DirectoryIndex, RewriteAnswers) {
             EXPECT_EQ(listRow(6), errorLine("Creating index file %s", indexFilePath));
             EXPECT_EQ(listRow(8), "Percent data remaining: 100");
         } else {
-            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(ended, exited(0));
             EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
             EXPECT_EQ(listRow(8), "Invalid index file");
             EXPECT_EQ(readBytes(indexFile()), header("PELDRA02"));
@@ -669,7 +639,7 @@ TEST_F(DirectoryIndex, StaleIndexThatCannotBeRewritten) {
         fs::permissions(indexFile(),
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     headless::pushKeys({'y'});
-    EXPECT_EQ(load(), exitFailure);
+    EXPECT_EQ(load(), exited(exitFailure));
     EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", indexFilePath));
     EXPECT_EQ(listRow(8), "Access denied");
     if (superuser) {
@@ -699,7 +669,7 @@ TEST_F(DirectoryIndex, FailedWriteDeletesTheIndex) {
         fs::remove(indexFile());
         writeFile(dataFile(), crlf({line("A", "920101"), line("B", "920101")}));
         faults::arm(c.kind, c.call, dos::accessDenied, false, 10);
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(faults::fired(c.kind), 1);
         faults::clear();
         EXPECT_FALSE(fs::exists(indexFile()));
@@ -739,7 +709,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     };
 
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain(), (std::vector<Entry>{{"A", "920101", 0, 1}}));
     // As far as the window shows it.
     const std::string creating = errorLine("Creating index file %s", cacheDos);
@@ -751,7 +721,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     const std::string built = readBytes(cache);
 
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 1u);
     EXPECT_EQ(headless::exitReport(), "") << "read again silently";
     EXPECT_EQ(readBytes(cache), built);
@@ -762,20 +732,20 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     start();
     screenless = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(chain().size(), 2u);
     screenless = false;
     fs::last_write_time(dataFile(), fs::last_write_time(dataFile()) - std::chrono::hours(1));
     start();
-    EXPECT_THROW(load(), headless::KeysExhausted);
+    EXPECT_EQ(load(), waitedForKey);
     const std::string reading = errorLine("Error reading index file %s", cacheDos);
     EXPECT_EQ(reading.substr(0, listRow(6).size()), listRow(6));
     EXPECT_EQ(listRow(8), "Index does not match the data file");
     EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
     start();
     headless::pushKeys({'y'});
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 2u);
     EXPECT_EQ(headless::exitReport(), "");
     EXPECT_FALSE(fs::exists(indexFile()));
@@ -785,7 +755,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     start();
     screenless = true;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), notice);
     screenless = false;
 
@@ -793,7 +763,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
     fs::rename(cache, indexFile());
     fs::remove_all(cacheFolder);
     start();
-    EXPECT_EQ(load(), notEnded);
+    EXPECT_EQ(load(), returned);
     EXPECT_EQ(chain().size(), 2u);
     EXPECT_STREQ(indexFilePath, beside.c_str());
     EXPECT_FALSE(fs::exists(cacheFolder));
@@ -815,7 +785,7 @@ TEST_F(DirectoryIndex, IndexOfAReadOnlyFolderIsKeptInTheCache) {
         }
         start(c.named);
         faults::arm(faults::Kind::Open, 3, dos::accessDenied);
-        EXPECT_EQ(load(), exitFailure);
+        EXPECT_EQ(load(), exited(exitFailure));
         EXPECT_EQ(listRow(6), errorLine("Error writing index file %s", beside.c_str()));
         EXPECT_EQ(listRow(8), "Access denied");
         EXPECT_FALSE(fs::exists(cacheFolder));

@@ -45,41 +45,23 @@ std::string bytes(const char (&text)[N]) {
 
 TEST(CatalogueParser, LineFormat) {
     const LineCase cases[] = {
-        {"worked example",
-         "\"GAMES/\",\"CARDS\",SOLITR.ZIP,AB,12345,B,920315,\"Solitaire, four games\"",
-         {"GAMES/CARDS", "SOLITR.ZIP", "AB", "12345", "B", "920315", "Solitaire, four games"}},
+        // clang-format off
+        {"worked example", "\"GAMES/\",\"CARDS\",SOLITR.ZIP,AB,12345,B,920315,\"Solitaire, four games\"", {"GAMES/CARDS", "SOLITR.ZIP", "AB", "12345", "B", "920315", "Solitaire, four games"}},
         {"empty line", "", {"", "", "", "", "", "", ""}},
         {"three fields", "DIR,SUB,FILE.ZIP", {"DIRSUB", "FILE.ZIP", "", "", "", "", ""}},
-        {"24-character first field, second consumed",
-         "ABCDEFGHIJKLMNOPQRSTUVWX,SUB,F.ZIP,,1,B,920101,x",
-         {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "1", "B", "920101", "x"}},
-        {"30-character first field",
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,SUB,F.ZIP",
-         {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "", "", "", ""}},
+        {"24-character first field, second consumed", "ABCDEFGHIJKLMNOPQRSTUVWX,SUB,F.ZIP,,1,B,920101,x", {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "1", "B", "920101", "x"}},
+        {"30-character first field", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,SUB,F.ZIP", {"ABCDEFGHIJKLMNOPQRSTUVWX", "F.ZIP", "", "", "", "", ""}},
         {"quoted comma in the first field", "\"a,b\",c,F", {"a,bc", "F", "", "", "", "", ""}},
-        {"several-letter type",
-         "D,,F,,100,BIN,920101,x",
-         {"D", "F", "", "100", "B", "920101", "x"}},
-        {"unbalanced quote swallows the rest",
-         "D,,\"F,XY,100,B,920101,x",
-         {"D", "F,XY,100,B,9", "", "", "", "", ""}},
-        {"20-character first field keeps 4 of the second",
-         "ABCDEFGHIJKLMNOPQRST,UVWXYZ,F",
-         {"ABCDEFGHIJKLMNOPQRSTUVWX", "F", "", "", "", "", ""}},
-        {"60-character description cut to 46",
-         "D,,F,,1,B,920101," + sixty,
-         {"D", "F", "", "1", "B", "920101", std::string(30, 'd') + "," + std::string(15, 'e')}},
-        {"quotes open and close inside a field",
-         "ab\"c,d\"e,,F",
-         {"abc,de", "F", "", "", "", "", ""}},
+        {"several-letter type", "D,,F,,100,BIN,920101,x", {"D", "F", "", "100", "B", "920101", "x"}},
+        {"unbalanced quote swallows the rest", "D,,\"F,XY,100,B,920101,x", {"D", "F,XY,100,B,9", "", "", "", "", ""}},
+        {"20-character first field keeps 4 of the second", "ABCDEFGHIJKLMNOPQRST,UVWXYZ,F", {"ABCDEFGHIJKLMNOPQRSTUVWX", "F", "", "", "", "", ""}},
+        {"60-character description cut to 46", "D,,F,,1,B,920101," + sixty, {"D", "F", "", "1", "B", "920101", std::string(30, 'd') + "," + std::string(15, 'e')}},
+        {"quotes open and close inside a field", "ab\"c,d\"e,,F", {"abc,de", "F", "", "", "", "", ""}},
         {"two quotes give nothing", "D\"\",,F", {"D", "F", "", "", "", "", ""}},
         {"spaces are kept", " D ,, F ,", {" D ", " F ", "", "", "", "", ""}},
-        {"overlong name, extra and size are cut",
-         "D,,ABCDEFGHIJKLM,XYZ,12345678,B,9201011,x",
-         {"D", "ABCDEFGHIJKL", "XY", "1234567", "B", "920101", "x"}},
-        {"text after the eighth field is ignored",
-         "D,,F,,1,B,920101,desc,more",
-         {"D", "F", "", "1", "B", "920101", "desc"}},
+        {"overlong name, extra and size are cut", "D,,ABCDEFGHIJKLM,XYZ,12345678,B,9201011,x", {"D", "ABCDEFGHIJKL", "XY", "1234567", "B", "920101", "x"}},
+        {"text after the eighth field is ignored", "D,,F,,1,B,920101,desc,more", {"D", "F", "", "1", "B", "920101", "desc"}},
+        // clang-format on
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +85,7 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         std::string line;
     };
     const Case cases[] = {
+        // clang-format off
         {"plain", "GAMES,/CARDS,SOL.ZIP,AB,12345,B,920315,Cards"},
         {"quoted parts", "\"GAMES/\",\"CARDS\",SOLITR.ZIP,AB,12345,B,920315,\"x, y\""},
         {"comma in quotes", "\"a,b\",c,F,,1,B,\"92,01\",x"},
@@ -110,8 +93,7 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         {"unbalanced quote in the directory", "\"D,,F,XY,100,B,920101,x"},
         {"NUL in the directory", bytes("DI\0R,,F,,1,B,920101,x")},
         {"NUL before the date", bytes("DIR,,F,,1\0,B,920101,x")},
-        {"NUL in the date", bytes("DIR,,F,,1,B,92\0"
-                                  "0101,x")},
+        {"NUL in the date", bytes("DIR,,F,,1,B,92\0" "0101,x")},
         {"24-character first field", "ABCDEFGHIJKLMNOPQRSTUVWX,SUB,F,,1,B,920101"},
         {"30-character first field", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,SUB,F,,1,B,920101"},
         {"20-character first field", "ABCDEFGHIJKLMNOPQRST,UVWXYZ,F,,1,B,920101"},
@@ -130,6 +112,7 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         {"quotes inside the date", "D,,F,,1,B,9\"2\"0\"\"101,x"},
         {"date at the line end", "D,,F,,1,B,920101"},
         {"quoted date at the line end", "D,,F,,1,B,\"920101\""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,17 +216,15 @@ TEST(CatalogueParser, FastScanTakesLongLinesInThePiecesTheReaderGives) {
         std::vector<Piece> pieces;
     };
     const Case cases[] = {
+        // clang-format off
         {"256 characters", text(256) + "\n", {{0, 255, 255}, {255, 1, 2}}},
         {"300 characters, CR LF", text(300) + "\r\n", {{0, 255, 255}, {255, 45, 47}}},
         {"255 characters and two carriage returns", text(255) + "\r\r\n", {{0, 255, 258}}},
         // The next piece begins with them: left to the line reader.
         {"carriage returns and text after a piece", text(255) + "\r\rab\n", {{0, 255, 255}}},
-        {"510 characters: a line feed right after a piece",
-         text(510) + "\n",
-         {{0, 255, 255}, {255, 255, 256}}},
-        {"a line feed right after a piece",
-         text(600) + "\n",
-         {{0, 255, 255}, {255, 255, 255}, {510, 90, 91}}},
+        {"510 characters: a line feed right after a piece", text(510) + "\n", {{0, 255, 255}, {255, 255, 256}}},
+        {"a line feed right after a piece", text(600) + "\n", {{0, 255, 255}, {255, 255, 255}, {510, 90, 91}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

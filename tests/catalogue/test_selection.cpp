@@ -12,6 +12,7 @@
 #include "catalogue/select.h"
 #include "catalogue/selection.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "listview/listview.h"
 #include "platform/headless.h"
 #include "screen/display.h"
@@ -221,13 +222,13 @@ TEST_F(SelectCommand, EmptyEntrySelectsEverythingAgain) {
     type("92");
     keys({keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
-    EXPECT_EQ(platform::headless::rowText(1), statusLine("PELDRA 2.2", 2, 1, "92"));
+    EXPECT_EQ(platform::headless::rowText(1), statusLine(programTitle, 2, 1, "92"));
     EXPECT_EQ(platform::headless::rowText(3), listRow(alpha, 42) + std::string(38, ' '));
     EXPECT_EQ(trimmed(4), rtrim(listRow(chess, 42)));
 
     keys({keys::F2, keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
-    EXPECT_EQ(platform::headless::rowText(1), statusLine("PELDRA 2.2", 3, 1));
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
+    EXPECT_EQ(platform::headless::rowText(1), statusLine(programTitle, 3, 1));
     EXPECT_EQ(trimmed(3), rtrim(listRow(alpha, 42)));
     EXPECT_EQ(trimmed(4), rtrim(listRow(beta, 42)));
     EXPECT_EQ(trimmed(5), rtrim(listRow(chess, 42)));
@@ -255,7 +256,7 @@ TEST_F(SelectCommand, OnTheDirectoryListKeepsTheOldSelectionWhenNothingWouldRema
         EXPECT_EQ(trimmed(3), rtrim(listRow(alpha, 42))) << c.name;
         EXPECT_EQ(trimmed(4), rtrim(listRow(chess, 42))) << c.name;
         EXPECT_EQ(trimmed(5), "") << c.name;
-        EXPECT_EQ(platform::headless::rowText(1), statusLine("PELDRA 2.2", 2, c.current, "92"))
+        EXPECT_EQ(platform::headless::rowText(1), statusLine(programTitle, 2, c.current, "92"))
             << c.name;
         EXPECT_EQ(highlightedRows(), std::vector<int>{static_cast<int>(c.current) + 2}) << c.name;
     }
@@ -291,7 +292,7 @@ TEST_F(SelectCommand, OnTheFileListTheShownDirectoryStaysHighlighted) {
     keys({keys::Down, keys::Down, keys::Enter, keys::F2, '9', '3', keys::Enter, keys::Esc});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_TRUE(onDirectoryList());
-    EXPECT_EQ(platform::headless::rowText(1), statusLine("PELDRA 2.2", 2, 2, "93"));
+    EXPECT_EQ(platform::headless::rowText(1), statusLine(programTitle, 2, 2, "93"));
     EXPECT_EQ(trimmed(3), rtrim(listRow(alpha, 42)));
     EXPECT_EQ(trimmed(4), rtrim(listRow(chess, 42)));
     EXPECT_EQ(highlightedRows(), std::vector<int>{4});

@@ -6,16 +6,31 @@
 # Use from a test script:
 #     . "$(dirname "$0")/lib.sh" NAME "$@"
 # with the script's own arguments (the built peldra binary, the source dir).
-# Sets PELDRA (absolute path), SRC and WORK (a scratch directory, removed at
-# exit together with the tmux server).
+# Sets PELDRA (absolute path), TITLE (what --version prints), SRC and WORK (a scratch directory, removed at
+# exit together with the tmux server and its socket file). A test prints
+# nothing unless it fails or skips; it ends with `finish`.
 
 E2E_NAME="$1"
 shift
+E2E_PASSED=""
+E2E_SKIPPED=""
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "skipped: tmux missing"
+# skip TEXT: the test cannot run here: status 77, which ctest counts as
+# skipped.
+skip() {
+    echo "$E2E_NAME: skipped: $*" >&2
     exit 77
-fi
+}
+# skip_part TEXT: a part of the test cannot run here; the rest runs, and
+# finish then ends the test as skipped, naming the part.
+skip_part() { E2E_SKIPPED="${E2E_SKIPPED:+$E2E_SKIPPED; }$*"; }
+# finish: the end of the test: status 0, or 77 when a part was skipped.
+finish() {
+    [ -z "$E2E_SKIPPED" ] || skip "$E2E_SKIPPED (the rest passed)"
+    exit 0
+}
+
+command -v tmux >/dev/null 2>&1 || skip "tmux missing"
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "$E2E_NAME: FAIL: usage: $E2E_NAME.sh PELDRA-BINARY [SOURCE-DIR] (got '${1:-}')" >&2
     exit 1
@@ -23,6 +38,8 @@ fi
 PELDRA="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 # shellcheck disable=SC2034  # for the scripts that need the sources
 SRC="${2:-.}"
+# shellcheck disable=SC2034  # the program's title, as its status line shows it
+TITLE="$("$PELDRA" --version 2>/dev/null)"
 WORK="$(mktemp -d)"
 E2E_SOCKET="peldra-$$-$E2E_NAME"
 E2E_STEP="start"
@@ -63,6 +80,7 @@ cols() {
 }
 
 fail() {
+    [ -z "$E2E_PASSED" ] || printf '%s: passed before:\n%s' "$E2E_NAME" "$E2E_PASSED" >&2
     echo "$E2E_NAME: FAIL [$E2E_STEP]: $*" >&2
     if tm has-session 2>/dev/null; then
         echo "--- screen ---" >&2
@@ -72,7 +90,8 @@ fail() {
     exit 1
 }
 
-ok() { echo "$E2E_NAME: ok: $*"; }
+# ok TEXT: a check passed; said only if a later one fails.
+ok() { E2E_PASSED="$E2E_PASSED  ok: $*"$'\n'; }
 
 # poll SECONDS COMMAND...: runs the command every 0.1 s until it succeeds;
 # returns 1 after SECONDS.
@@ -167,6 +186,16 @@ shell_command() {
 }
 
 exited() { [ -f "$WORK/status" ]; }
+
+# program_pid: the process id of the program started with the absolute path
+# in $data (unique to the run, so that pgrep finds it and nothing else);
+# fails unless there is exactly one.
+program_pid() {
+    local pids
+    pids="$(pgrep -f -- "$data")"
+    [ -n "$pids" ] && [ "$(echo "$pids" | wc -l)" -eq 1 ] || return 1
+    echo "$pids"
+}
 
 # wait_exit [SECONDS]: until the program has ended; fails otherwise.
 wait_exit() { poll "${1:-10}" exited || fail "the program did not end"; }

@@ -150,3 +150,4 @@ for f in important.bin disk.img empty.bin; do
     done
 done
 ok "a script writes over no file that is not its own index"
+finish

@@ -24,7 +24,7 @@ file_line() { printf '%-12s %7s  %-1s  %-6s  %-46s' "$1" "$2" "$3" "$4" "$5"; }
 step "directory list"
 run_peldra cat.txt
 expect_row 1 "Count: 3"
-row_has 1 "PELDRA 2.2" || fail "row 1 does not show the title: '$(row 1)'"
+row_has 1 "$TITLE" || fail "row 1 does not show the title: '$(row 1)'"
 row_has 2 " Directory name            Newest   Files" || fail "row 2 is '$(row 2)'"
 expect_row 3 "GAMES/CARDS"
 expect_row 4 "UTILS/DISK"
@@ -150,4 +150,4 @@ not_shows "(N/Y)" || fail "the rebuilt index was not accepted at the next start"
 keys F10
 expect_exit 0
 ok "a changed data file brings the rewrite question; y rebuilds"
-exit 0
+finish

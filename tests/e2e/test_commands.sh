@@ -73,4 +73,4 @@ printf 'PELCFG01\010\000\003\000\000\003\013\000\013\000\007\000\017\000' >"$WOR
 cmp -s "$WORK/PELDRA.CON" "$WORK/con.expected" ||
     fail "PELDRA.CON is $(od -An -tu1 "$WORK/PELDRA.CON"), expected $(od -An -tu1 "$WORK/con.expected")"
 ok "F9, Right, F2 saves the changed colour in PELDRA.CON"
-exit 0
+finish

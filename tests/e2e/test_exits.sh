@@ -8,8 +8,7 @@ set -u
 
 crlf '"GAMES/","CARDS","SOLITR.ZIP",AB,12345,B,920314,"Solitaire"' \
     '"UTILS/","DISK","FORMAT.ZIP",,1000,A,930101,"Disk formatter"' >"$WORK/cat.txt"
-data="$WORK/cat.txt"
-program_pid() { pgrep -f -- "$data" | head -1; }
+data="$WORK/cat.txt"  # an absolute path, for program_pid
 
 # ends LABEL STATUS REPORT ACTION ARG...: ACTION ("-" for none) is run on
 # the started program; then it ends with STATUS and standard error holds
@@ -50,6 +49,8 @@ ends "a configuration error" 1 "peldra: Invalid configuration file" - \
 if [ -d /sys ] && ! touch /sys/peldra-test.x 2>/dev/null; then
     ends "an index that cannot be written" 1 "second argument or in PELNDX" - \
         "$data" /sys/peldra-test.x "$WORK/none.con"
+else
+    skip_part "an index that cannot be written (no read-only /sys here)"
 fi
 ends "a usage error" 2 "peldra: unknown option '--bogus'; see peldra --help" - --bogus
 E2E_REDIRECT=">out 2>err" run_peldra "$data"
@@ -115,8 +116,8 @@ option() {
 }
 option 0 out "Usage: peldra" -h
 option 0 out "Usage: peldra" --help
-option 0 out "PELDRA 2.2" -V
-option 0 out "PELDRA 2.2" --version
+option 0 out "$TITLE" -V
+option 0 out "$TITLE" --version
 option 0 out "Usage: peldra" missing.txt --help
 option 2 err "peldra: unknown option '--bogus'; see peldra --help" --bogus
 option 2 err "peldra: unknown option '-x'; see peldra --help" -x
@@ -143,8 +144,8 @@ ok "after -- an argument beginning with - is the data file; - alone always is"
 plain="$(dirname "$PELDRA")/peldra_plain"
 [ -x "$plain" ] || plain="$PELDRA"
 if ldd "$plain" 2>/dev/null | grep -q libasan; then
-    echo "test_exits: skipped the memory cases: no program without sanitizers"
-    exit 0
+    skip_part "the memory cases (no program without sanitizers)"
+    finish
 fi
 awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "DIR%07d,,F.ZIP,,100,B,920101,a file\r\n", i }' \
     >"$WORK/big.txt"
@@ -187,4 +188,4 @@ expect_stty_restored
 grep -qF "peldra: Error reading index file BIG.X" "$WORK/err" || fail "standard error: $(cat "$WORK/err")"
 grep -qF "peldra: Insufficient memory" "$WORK/err" || fail "standard error: $(cat "$WORK/err")"
 ok "out of memory reading the index: Insufficient memory, status 1"
-exit 0
+finish

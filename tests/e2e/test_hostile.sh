@@ -61,7 +61,7 @@ dir_line() { printf '%s  %s   %s' "$(left 24 "$1")" "$(left 6 "$2")" "$(right 5 
 
 step "directory list"
 run_peldra evil.txt
-expect_row 1 "PELDRA 2.2"
+expect_row 1 "$TITLE"
 expect_row 2 "Directory name            Newest   Files"
 [ "$(cols 3 2 41)" = "$(dir_line EVIL/ 950108 8)" ] || fail "row 3 is '$(row 3)'"
 [ "$(cols 4 2 41)" = "$(dir_line OK/ 950109 1)" ] || fail "row 4 is '$(row 4)'"
@@ -116,6 +116,6 @@ start_pane "printf '\\033]0;HACKED\\007'; exec sleep 600"
 if poll 5 sh -c "[ \"\$(tmux -L '$E2E_SOCKET' display -p '#{pane_title}')\" = HACKED ]"; then
     ok "control: a raw title sequence does change the pane title"
 else
-    echo "test_hostile: note: this tmux ignores title sequences; the title checks prove nothing"
+    skip_part "the title checks (this tmux ignores title sequences)"
 fi
-exit 0
+finish

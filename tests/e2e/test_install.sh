@@ -4,7 +4,7 @@
 # the options, nothing for an option's value, and files for the arguments.
 set -u
 bin=$1
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "test_install: FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -59,4 +59,3 @@ results=$(bash --norc --noprofile -c '
   fail "the completion is not registered for peldra: $results"
 failures=$(tail -n +2 <<<"$results")
 [ -z "$failures" ] || fail "$failures"
-echo "install: ok"

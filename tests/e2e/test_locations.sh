@@ -188,4 +188,4 @@ odd "FIFO as the configuration file" "Error reading configuration file O/FIFO.CO
     "Access denied" o/cat.txt o/cat.x o/fifo.con
 odd "/dev/zero as the index file" "Error reading index file /DEV/ZERO" "Access denied" \
     o/cat.txt /dev/zero
-exit 0
+finish

@@ -5,17 +5,22 @@ set -u
 bin=$1
 src=$2
 page=$src/doc/peldra.1
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "test_manual: FAIL: $*" >&2; exit 1; }
 
+# The checks that cannot run here, named at the end (status 77: skipped).
+skipped=""
 if command -v groff >/dev/null; then
   warnings=$(groff -man -ww -z "$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+else
+  skipped="the groff check (no groff here)"
 fi
 if command -v man >/dev/null; then
   text=$(MANWIDTH=80 man -l "$page" 2>/tmp/peldra-man-$$.err)
   errors=$(cat /tmp/peldra-man-$$.err); rm -f /tmp/peldra-man-$$.err
   [ -z "$errors" ] || fail "man -l complains: $errors"
 else
+  skipped="${skipped:+$skipped; }the man -l check (no man here)"
   text=$(cat "$page")
 fi
 help=$("$bin" --help) || fail "--help did not exit 0"
@@ -36,4 +41,7 @@ if cmake --install "$(dirname "$bin")" --prefix "$work" >/dev/null 2>&1; then
 else
   fail "cmake --install failed"
 fi
-echo "manual: ok"
+if [ -n "$skipped" ]; then
+  echo "test_manual: skipped: $skipped (the rest passed)" >&2
+  exit 77
+fi

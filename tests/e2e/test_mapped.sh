@@ -10,8 +10,7 @@
 set -u
 . "$(dirname "$0")/lib.sh" test_mapped "$@"
 if [ -n "${PELDRA_NO_MMAP:-}" ] && [ "$PELDRA_NO_MMAP" != 0 ]; then
-    echo "skipped: PELDRA_NO_MMAP asks for the read path"
-    exit 77
+    skip "PELDRA_NO_MMAP asks for the read path"
 fi
 
 cd "$WORK" || fail "no work directory"
@@ -100,3 +99,4 @@ expect_stty_restored
 [ ! -e BIG.X ] || fail "the unfinished index file was left behind"
 [ "$(stat -c %s big.txt)" -lt "$full" ] || fail "the file was not cut"
 ok "the build on the screen: '$changed', status 1, the terminal restored"
+finish

@@ -5,9 +5,9 @@
 # dpkg-deb or cpack is missing.
 set -u
 bin=$1
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "test_package: FAIL: $*" >&2; exit 1; }
 for tool in dpkg-deb cpack; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool missing"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "test_package: skipped: $tool missing" >&2; exit 77; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,4 +31,3 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 grep -q libncursesw6 <<<"$(field Depends)" || fail "Depends lacks libncursesw6: '$(field Depends)'"
-echo "package: ok"

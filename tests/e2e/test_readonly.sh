@@ -12,8 +12,7 @@ set -u
 as_user=()
 if [ "$(id -u)" = 0 ]; then
     if ! unshare --user true 2>/dev/null; then
-        echo "skipped: the superuser writes into any folder here, and no user namespace is allowed"
-        exit 77
+        skip "the superuser writes into any folder here, and no user namespace is allowed"
     fi
     as_user=(unshare --user)
 fi
@@ -26,8 +25,7 @@ crlf '"ONE",,F.ZIP,,100,B,920101,"a file"' >"$WORK/cd/files.txt"
 chmod 555 "$WORK/cd"
 if "${as_user[@]}" touch "$WORK/cd/probe" 2>/dev/null; then
     rm -f "$WORK/cd/probe"
-    echo "skipped: a folder of mode 555 can be written here"
-    exit 77
+    skip "a folder of mode 555 can be written here"
 fi
 cache="XDG_CACHE_HOME=$WORK/cache"
 
@@ -115,3 +113,4 @@ expect_exit 0
 [ ! -s "$WORK/err" ] || fail "standard error holds: $(cat "$WORK/err")"
 [ ! -e "$WORK/cache" ] || fail "a cache was made: $(find "$WORK/cache")"
 ok "a valid index beside the catalogue in a read-only folder is read there"
+finish

@@ -188,4 +188,4 @@ keys F10
 expect_exit 0
 expect_stty_restored
 ok "F10 after resizing restores the terminal"
-exit 0
+finish

@@ -165,3 +165,4 @@ for mode in --list "--find x"; do
 done
 [ -s BIG.X ] || fail "no index was built"
 ok "a closed pipe ends --list and --find quietly, status 1 / 2"
+finish

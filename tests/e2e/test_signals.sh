@@ -20,15 +20,9 @@ set -u
 yes '"BIG/","ONE","FILE.ZIP",,1000,A,930101,"Generated file with a description to fill the line"' |
     head -n 3500000 >"$WORK/huge.txt"
 
-# The program is started with the absolute path of its data file, which is
-# unique to this run, so that pgrep finds it and nothing else.
+# The program is started with the absolute path of its data file (for
+# program_pid).
 data="$WORK/sig.txt"
-program_pid() {
-    local pids
-    pids="$(pgrep -f -- "$data")"
-    [ -n "$pids" ] && [ "$(echo "$pids" | wc -l)" -eq 1 ] || return 1
-    echo "$pids"
-}
 running() { [ -n "$(pgrep -f -- "$data")" ]; }
 
 # start_at PLACE: the program running and at the place.
@@ -303,4 +297,4 @@ expect_row 1 "Count:" 60
 keys F10
 expect_exit 0
 ok "kill -9 during the index build (index file: $size_before): the next start showed $seen"
-exit 0
+finish

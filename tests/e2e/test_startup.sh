@@ -39,7 +39,7 @@ step "--version"
 out="$("$PELDRA" --version </dev/null 2>&1)"
 rc=$?
 [ "$rc" = 0 ] || fail "--version exit status $rc"
-[ "$out" = "PELDRA 2.2" ] || fail "--version printed '$out'"
+[[ "$out" =~ ^PELDRA\ [0-9]+(\.[0-9]+)*$ ]] || fail "--version printed '$out'"
 ok "--version"
 
 step "--help"
@@ -74,7 +74,7 @@ done
 
 step "300x100 terminal"
 E2E_SIZE="300 100" run_peldra cat.txt
-expect_row 1 "PELDRA 2.2"
+expect_row 1 "$TITLE"
 expect_row 99 "F1-Help"
 keys Enter
 expect_row 2 "File name"
@@ -82,4 +82,4 @@ keys F10
 expect_exit 0
 expect_stty_restored
 ok "300x100 terminal: the legend on row 99, browsing works"
-exit 0
+finish

@@ -19,15 +19,9 @@ set -u
 yes 'BIG/,ONE,FILE.ZIP,,1000,A,930101,eeeeeeeeeeeeeeeeeeeezeeeeeeeeeezeeeeeeeeeeeeee' |
     head -n 4000000 >"$WORK/huge.txt"
 
-# The program is started with the absolute path of its data file, which is
-# unique to this run, so that pgrep finds it and nothing else.
+# The program is started with the absolute path of its data file (for
+# program_pid).
 data="$WORK/sus.txt"
-program_pid() {
-    local pids
-    pids="$(pgrep -f -- "$data")"
-    [ -n "$pids" ] && [ "$(echo "$pids" | wc -l)" -eq 1 ] || return 1
-    echo "$pids"
-}
 stopped() { ps -o stat= -p "$1" 2>/dev/null | grep -q '^T'; }
 not_stopped() { ! stopped "$1"; }
 # The last line the shell wrote holds its prompt.
@@ -147,4 +141,4 @@ keys F10
 poll 10 at_prompt || fail "the program did not end on F10"
 ended_with 0
 ok "Find stops and goes on after fg"
-exit 0
+finish

@@ -37,7 +37,7 @@ while read -r term want alternate; do
     step "TERM=$term"
     if ! TERMINFO="$WORK/terminfo" infocmp "$term" >/dev/null 2>&1 &&
         ! infocmp "$term" >/dev/null 2>&1; then
-        echo "test_terms: note: no terminal description for $term here"
+        skip_part "TERM=$term (no terminal description here)"
         continue
     fi
     env="TERM=$term"
@@ -63,7 +63,7 @@ while read -r term want alternate; do
         # The last frame stays: the exit blanked the legend and the last row
         # and left the cursor there, where the shell wrote EXIT= (scrolling
         # the screen up by one row).
-        tm capture-pane -p -S -1 | head -1 | grep -qF "PELDRA 2.2" ||
+        tm capture-pane -p -S -1 | head -1 | grep -qF "$TITLE" ||
             fail "the status line is not left on the terminal"
         row_has 2 "GAMES/CARDS" || fail "the list is not left on the terminal"
         not_shows "F1-Help" || fail "the legend is left on the terminal"
@@ -82,4 +82,4 @@ linux eight no
 vt100 mono no
 dumb refused -
 EOF_TERMS
-exit 0
+finish

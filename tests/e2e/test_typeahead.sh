@@ -78,4 +78,4 @@ for case in "Escape 1:cancel" "M-1:build"; do
     fi
     rm -f "$WORK/HUGE.X"
 done
-exit 0
+finish

@@ -43,3 +43,4 @@ keys F10
 expect_exit 0
 expect_stty_restored
 ok "exit"
+finish

@@ -188,34 +188,16 @@ TEST_F(FileServices, DeviceFailuresGive21) {
         std::function<int16_t(int16_t handle, int16_t* handleOut)> call;
         bool handleOutput;
     } cases[] = {
+        // clang-format off
         {"Open", [&](int16_t, int16_t* out) { return openFile(out, path.c_str(), 0); }, true},
-        {"Create",
-         [&](int16_t, int16_t* out) { return createFile(out, dir.path("new.txt").c_str(), 0); },
-         true},
-        {"ReadWithCount",
-         [](int16_t h, int16_t*) {
-             char b[4];
-             uint16_t n = 9;
-             int16_t status = readFile(h, b, 4, &n);
-             return n == 0 ? status : int16_t(-2);
-         },
-         false},
-        {"ReadWithoutCount",
-         [](int16_t h, int16_t*) {
-             char b[4];
-             return readFile(h, b, 4, nullptr);
-         },
-         false},
-        {"WriteWithoutCount", [](int16_t h, int16_t*) { return writeFile(h, "ab", 2, nullptr); },
-         false},
+        {"Create", [&](int16_t, int16_t* out) { return createFile(out, dir.path("new.txt").c_str(), 0); }, true},
+        {"ReadWithCount", [](int16_t h, int16_t*) { char b[4]; uint16_t n = 9; int16_t status = readFile(h, b, 4, &n); return n == 0 ? status : int16_t(-2); }, false},
+        {"ReadWithoutCount", [](int16_t h, int16_t*) { char b[4]; return readFile(h, b, 4, nullptr); }, false},
+        {"WriteWithoutCount", [](int16_t h, int16_t*) { return writeFile(h, "ab", 2, nullptr); }, false},
         {"Seek", [](int16_t h, int16_t*) { return seekFile(h, 3); }, false},
-        {"Find",
-         [&](int16_t, int16_t*) {
-             FindRecord r{};
-             return findFile(&r, path.c_str());
-         },
-         false},
+        {"Find", [&](int16_t, int16_t*) { FindRecord r{}; return findFile(&r, path.c_str()); }, false},
         {"Delete", [&](int16_t, int16_t*) { return deleteFile(path.c_str()); }, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         int16_t handle = openFixture("f.txt", 2);

@@ -133,20 +133,19 @@ TEST_F(TextStreams, TellsAPieceFromAWholeLine) {
         std::string content;
         std::vector<bool> continues;  // after each line of 255 characters
     } cases[] = {
+        // clang-format off
         {"Line300", l300 + "\r\nx\r\n", {true}},
         {"Line510", l510 + "\nx\n", {true, false}},
         {"Line255", l255 + "\r\nx", {false}},
         {"Line255LfOnly", l255 + "\nx", {false}},
         {"Line255AtTheEnd", l255, {false}},
         {"Line255ThenCarriageReturnAtTheEnd", l255 + "\r", {false}},
-        {"Line255ThenByte26",
-         l255 + "\x1a"
-                "more\n",
-         {false}},
+        {"Line255ThenByte26", l255 + "\x1a" "more\n", {false}},
         {"CarriageReturnsAfterThePiece", l255 + "\r\rx\n", {true}},
         {"Line300AtTheBufferEnd", filler + l300 + "\n", {true}},
         {"Line255AtTheBufferEnd", filler + l255 + "\nx\n", {false}},
         {"Line255CrLfAtTheBufferEnd", filler + l255 + "\r\nx\n", {false}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         dir.write("data.txt", c.content);
@@ -210,19 +209,17 @@ TEST_F(TextStreams, CarriageReturnsAroundAPiecesEnd) {
         std::vector<uint64_t> positions;
         uint64_t endPosition;
     } cases[] = {
+        // clang-format off
         {"LoneCrAt254", p254 + "\rxy\r\nz\r\n", {p254 + "x", "y", "z"}, {0, 256, 259}, 262},
         {"LoneCrAt255", p255 + "\rxy\r\nz\r\n", {p255, "xy", "z"}, {0, 255, 260}, 263},
-        {"LoneCrAt256",
-         p256 + "\rxy\r\nz\r\n",
-         {p255, p256.substr(255) + "xy", "z"},
-         {0, 255, 261},
-         264},
+        {"LoneCrAt256", p256 + "\rxy\r\nz\r\n", {p255, p256.substr(255) + "xy", "z"}, {0, 255, 261}, 264},
         {"CrLfAt255", p255 + "\r\nxy\r\n", {p255, "xy"}, {0, 257}, 261},
         {"CrCrLfAt255", p255 + "\r\r\nxy\r\n", {p255, "xy"}, {0, 258}, 262},
         {"TwoLoneCrsAt255", p255 + "\r\rxy\n", {p255, "xy"}, {0, 255}, 260},
         {"LoneCrAt255LastByte", p255 + "\r", {p255}, {0}, 256},
         {"ManyCrsAt255ThenText", p255 + manyReturns + "xy\n", {p255, "xy"}, {0, 255}, 5258},
         {"ManyCrsAt255ThenLf", p255 + manyReturns + "\nxy\n", {p255, "xy"}, {0, 5256}, 5259},
+        // clang-format on
     };
     // Lines of 100 bytes, then one that puts the case's byte 255 (the first
     // after a piece) at file offset 4096 - shift: just past the first
@@ -414,12 +411,12 @@ TEST_F(TextStreams, CloseKeepsTheTextWhenWritingOutFails) {
         std::vector<Fault> faults;
         int16_t status;
     } cases[] = {
+        // clang-format off
         {"WriteFails", {{faults::Kind::Write, 1, false, 0}}, 5},
         {"DiskFull", {{faults::Kind::ShortWrite, 1, true, 0}}, 802},
-        {"PartWrittenThenFails",
-         {{faults::Kind::ShortWrite, 1, false, 3}, {faults::Kind::Write, 2, false, 0}},
-         5},
+        {"PartWrittenThenFails", {{faults::Kind::ShortWrite, 1, false, 3}, {faults::Kind::Write, 2, false, 0}}, 5},
         {"DeviceFails", {{faults::Kind::Device, 1, false, 0}}, 21},
+        // clang-format on
     };
     for (const Case& c : cases) {
         TextStream* stream = nullptr;

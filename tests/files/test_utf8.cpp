@@ -18,6 +18,7 @@ TEST(Utf8, DecodesWellFormedSequencesOnly) {
         int length;  // 0: no well-formed sequence
         char32_t codePoint;
     } cases[] = {
+        // clang-format off
         {"ascii", "A", 1, U'A'},
         {"two bytes", "\xC3\xA9", 2, U'é'},
         {"three bytes", "\xE2\x80\x93", 3, U'–'},
@@ -26,10 +27,7 @@ TEST(Utf8, DecodesWellFormedSequencesOnly) {
         {"C1 control", "\xC2\x85", 2, U'\u0085'},
         {"last code point", "\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
         {"stray continuation", "\xA9", 0, 0},
-        {"lead without continuation",
-         "\xC3"
-         "A",
-         0, 0},
+        {"lead without continuation", "\xC3" "A", 0, 0},
         {"cut", "\xE2\x80", 0, 0},
         {"overlong two", "\xC1\x81", 0, 0},
         {"overlong three", "\xE0\x80\xAF", 0, 0},
@@ -37,6 +35,7 @@ TEST(Utf8, DecodesWellFormedSequencesOnly) {
         {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
         {"F5 and up", "\xF5\x80\x80\x80", 0, 0},
         {"code page 437 e acute", "\x82", 0, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         char32_t got = 0;
@@ -57,16 +56,14 @@ TEST(Utf8, TheCheckGivesOneAnswerWhereverTheTextIsCut) {
         std::string text;
         bool sawHigh, malformed;
     } cases[] = {
+        // clang-format off
         {"ascii only", "GAMES/,CARDS,SOLITR.ZIP,,1,B,920314,x\r\n", false, false},
-        {"utf-8", "MUSIK/,\xC3\x84RZTE,caf\xC3\xA9.mp3,,1,F,240101,\xE2\x80\x93 \xF0\x9F\x98\x80\n",
-         true, false},
+        {"utf-8", "MUSIK/,\xC3\x84RZTE,caf\xC3\xA9.mp3,,1,F,240101,\xE2\x80\x93 \xF0\x9F\x98\x80\n", true, false},
         {"code page 437", "CAF\x82.ZIP,,1,B,920314,na\x8Bve\r\n", true, true},
-        {"a cut sequence inside",
-         "ab\xE2\x80"
-         "cd",
-         true, true},
+        {"a cut sequence inside", "ab\xE2\x80" "cd", true, true},
         {"overlong across a cut", "x\xE0\x80\xAFy", true, true},
         {"a lead byte at the very end", "abc\xC3", true, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         for (size_t cut = 0; cut <= c.text.size(); ++cut) {

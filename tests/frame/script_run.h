@@ -29,7 +29,7 @@ inline ScriptRun runScriptAsMain(const std::vector<std::string>& arguments,
     std::vector<const char*> positional{"peldra"};
     std::FILE* out = into ? into : std::tmpfile();
     testing::internal::CaptureStderr();
-    int status = scenario::outcomeOf([&] {
+    scenario::Outcome ended = scenario::outcomeOf([&] {
         int argc = static_cast<int>(argv.size());
         for (int i = 1; i < argc; ++i)
             if (int taken = takeScriptOption(argc, argv.data(), &i); taken < 0)
@@ -41,7 +41,7 @@ inline ScriptRun runScriptAsMain(const std::vector<std::string>& arguments,
         throw headless::ProgramExit{
             runScript(static_cast<int>(positional.size()), positional.data(), out)};
     });
-    ScriptRun result{status, "", testing::internal::GetCapturedStderr()};
+    ScriptRun result{ended.code, "", testing::internal::GetCapturedStderr()};
     std::rewind(out);
     char buffer[4096];
     for (size_t n; !into && (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)

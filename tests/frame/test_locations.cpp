@@ -42,98 +42,28 @@ TEST_F(FileLocations, ResolvesTheThreePaths) {
         const char* expanded;  // the first argument after expandLogicalName, when checked
         std::string data, index, config;
     } cases[] = {
+        // clang-format off
         {"NoArguments", {}, {}, nullptr, "FILCAT.IDX", "FILCAT.X", "PELDRA.CON"},
-        {"DataFileOnly",
-         {},
-         {"d:\\arc\\list.txt"},
-         "D:\\ARC\\LIST.TXT",
-         "D:\\ARC\\LIST.TXT",
-         "D:\\ARC\\LIST.X",
-         "D:\\ARC\\PELDRA.CON"},
-        {"IndexDriveOnly",
-         {},
-         {"D:\\ARC\\", "C:"},
-         nullptr,
-         "D:\\ARC\\FILCAT.IDX",
-         "C:\\ARC\\FILCAT.X",
-         "C:\\ARC\\PELDRA.CON"},
-        {"ArgumentBeatsPelsrc",
-         {{"PELSRC", "c:\\src\\a.txt"}, {"PELNDX", "c:\\ndx\\"}},
-         {"d:\\b.txt"},
-         nullptr,
-         "D:\\B.TXT",
-         "C:\\NDX\\B.X",
-         "C:\\NDX\\PELDRA.CON"},
-        {"EnvironmentOnly",
-         {{"PELSRC", "c:\\src\\a.txt"}, {"PELCFG", "my.cfg"}},
-         {},
-         nullptr,
-         "C:\\SRC\\A.TXT",
-         "C:\\SRC\\A.X",
-         "C:\\SRC\\MY.CFG"},
-        {"LogicalName",
-         {{"ARC", "D:\\ARCHIVE\\"}},
-         {"arc:list.txt"},
-         "D:\\ARCHIVE\\LIST.TXT",
-         "D:\\ARCHIVE\\LIST.TXT",
-         "D:\\ARCHIVE\\LIST.X",
-         "D:\\ARCHIVE\\PELDRA.CON"},
-        {"LogicalNameOneBackslash",
-         {{"ARC", "D:\\ARCHIVE\\"}},
-         {"ARC:\\LIST.TXT"},
-         "D:\\ARCHIVE\\LIST.TXT",
-         "D:\\ARCHIVE\\LIST.TXT",
-         "D:\\ARCHIVE\\LIST.X",
-         "D:\\ARCHIVE\\PELDRA.CON"},
+        {"DataFileOnly", {}, {"d:\\arc\\list.txt"}, "D:\\ARC\\LIST.TXT", "D:\\ARC\\LIST.TXT", "D:\\ARC\\LIST.X", "D:\\ARC\\PELDRA.CON"},
+        {"IndexDriveOnly", {}, {"D:\\ARC\\", "C:"}, nullptr, "D:\\ARC\\FILCAT.IDX", "C:\\ARC\\FILCAT.X", "C:\\ARC\\PELDRA.CON"},
+        {"ArgumentBeatsPelsrc", {{"PELSRC", "c:\\src\\a.txt"}, {"PELNDX", "c:\\ndx\\"}}, {"d:\\b.txt"}, nullptr, "D:\\B.TXT", "C:\\NDX\\B.X", "C:\\NDX\\PELDRA.CON"},
+        {"EnvironmentOnly", {{"PELSRC", "c:\\src\\a.txt"}, {"PELCFG", "my.cfg"}}, {}, nullptr, "C:\\SRC\\A.TXT", "C:\\SRC\\A.X", "C:\\SRC\\MY.CFG"},
+        {"LogicalName", {{"ARC", "D:\\ARCHIVE\\"}}, {"arc:list.txt"}, "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.X", "D:\\ARCHIVE\\PELDRA.CON"},
+        {"LogicalNameOneBackslash", {{"ARC", "D:\\ARCHIVE\\"}}, {"ARC:\\LIST.TXT"}, "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.TXT", "D:\\ARCHIVE\\LIST.X", "D:\\ARCHIVE\\PELDRA.CON"},
         // No separator is inserted; the name is then cut to 8 characters.
-        {"LogicalNameNoSeparator",
-         {{"ARC", "D:\\ARCHIVE"}},
-         {"ARC:LIST.TXT"},
-         "D:\\ARCHIVELIST.TXT",
-         "D:\\ARCHIVEL.TXT",
-         "D:\\ARCHIVEL.X",
-         "D:\\PELDRA.CON"},
-        {"DriveLetterVariable",
-         {{"D", "e:\\disk"}},
-         {"d:\\arc\\list.txt"},
-         "E:\\DISK\\ARC\\LIST.TXT",
-         "E:\\DISK\\ARC\\LIST.TXT",
-         "E:\\DISK\\ARC\\LIST.X",
-         "E:\\DISK\\ARC\\PELDRA.CON"},
-        {"UndefinedLogicalName",
-         {},
-         {"NOSUCH:FILE"},
-         "NOSUCH:FILE",
-         "NOSUCH:F.IDX",
-         "NOSUCH:F.X",
-         "PELDRA.CON"},
+        {"LogicalNameNoSeparator", {{"ARC", "D:\\ARCHIVE"}}, {"ARC:LIST.TXT"}, "D:\\ARCHIVELIST.TXT", "D:\\ARCHIVEL.TXT", "D:\\ARCHIVEL.X", "D:\\PELDRA.CON"},
+        {"DriveLetterVariable", {{"D", "e:\\disk"}}, {"d:\\arc\\list.txt"}, "E:\\DISK\\ARC\\LIST.TXT", "E:\\DISK\\ARC\\LIST.TXT", "E:\\DISK\\ARC\\LIST.X", "E:\\DISK\\ARC\\PELDRA.CON"},
+        {"UndefinedLogicalName", {}, {"NOSUCH:FILE"}, "NOSUCH:FILE", "NOSUCH:F.IDX", "NOSUCH:F.X", "PELDRA.CON"},
         {"DotAloneIsAnExtension", {}, {"LIST."}, nullptr, "LIST.", "LIST.X", "PELDRA.CON"},
         // Eight substitutions, each adding one A, then the text as it stands.
-        {"SelfReference",
-         {{"SELF", "self:a"}},
-         {"SELF:B"},
-         "SELF:AAAAAAAAB",
-         "SELF:AAA.IDX",
-         "SELF:AAA.X",
-         "PELDRA.CON"},
+        {"SelfReference", {{"SELF", "self:a"}}, {"SELF:B"}, "SELF:AAAAAAAAB", "SELF:AAA.IDX", "SELF:AAA.X", "PELDRA.CON"},
         // The cut at 79 drops the last component, so the data file's DOS
         // name comes from the long directory component instead; the index
         // keeps the data file's own name.
-        {"LongerThan79",
-         {},
-         {longLocation},
-         nullptr,
-         "D:\\ARC\\NNNNNNNN.IDX",
-         "D:\\ARC\\X.X",
-         "D:\\ARC\\PELDRA.CON"},
+        {"LongerThan79", {}, {longLocation}, nullptr, "D:\\ARC\\NNNNNNNN.IDX", "D:\\ARC\\X.X", "D:\\ARC\\PELDRA.CON"},
         {"LongName", {}, {"CATALOGUES.TXT"}, nullptr, "CATALOGU.TXT", "CATALOGU.X", "PELDRA.CON"},
-        {"ThreeArguments",
-         {{"PELCFG", "c:\\ignored.cfg"}},
-         {"a.txt", "b.x", "c.cfg", "extra"},
-         nullptr,
-         "A.TXT",
-         "B.X",
-         "C.CFG"},
+        {"ThreeArguments", {{"PELCFG", "c:\\ignored.cfg"}}, {"a.txt", "b.x", "c.cfg", "extra"}, nullptr, "A.TXT", "B.X", "C.CFG"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         unsetManaged();
@@ -162,12 +92,13 @@ TEST_F(FileLocations, ExpandsInPlaceWithinCapacity) {
         std::string source;
         std::string expected;
     } cases[] = {
+        // clang-format off
         {"Joined", "d:\\archive\\", "arc:\\log\\out.txt", "D:\\ARCHIVE\\LOG\\OUT.TXT"},
-        {"RestCutAtTheEnd", std::string(70, 'v') + "\\", "arc:\\" + std::string(30, 'r'),
-         std::string(70, 'V') + "\\" + std::string(8, 'R')},
+        {"RestCutAtTheEnd", std::string(70, 'v') + "\\", "arc:\\" + std::string(30, 'r'), std::string(70, 'V') + "\\" + std::string(8, 'R')},
         {"ValueCut", std::string(100, 'v'), "arc:rest", std::string(79, 'V')},
         {"NoLogicalName", "unused", "c:\\x\\y", "C:\\X\\Y"},
         {"EmptyLogicalName", "unused", ":x", ":X"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         setenv("ARC", c.value.c_str(), 1);
@@ -207,6 +138,7 @@ TEST_F(FileLocations, SplitsPaths) {
         std::string directory;
         const char *base, *extension;
     } cases[] = {
+        // clang-format off
         {"Dot", ".", "", ".", "", ""},
         {"DotDot", "..", "", "..", "", ""},
         {"DriveDotDot", "C:..", "C:", "..", "", ""},
@@ -217,8 +149,8 @@ TEST_F(FileLocations, SplitsPaths) {
         {"ColonInsideIsOrdinary", "AB:C.TXT", "", "", "AB:C", ".TXT"},
         {"DotInDirectoryOnly", "\\DIR.X\\FILE", "", "\\DIR.X\\", "FILE", ""},
         {"PartsCut", "A:ABCDEFGHIJ.LONGEXT", "A:", "", "ABCDEFGH", ".LON"},
-        {"DirectoryCutTo65", "\\" + std::string(68, 'D') + "\\F", "", "\\" + std::string(64, 'D'),
-         "F", ""},
+        {"DirectoryCutTo65", "\\" + std::string(68, 'D') + "\\F", "", "\\" + std::string(64, 'D'), "F", ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         char drive[3], directory[66], base[9], extension[5];
@@ -235,13 +167,14 @@ TEST_F(FileLocations, MergesPathsWithin80Bytes) {
         const char* name;
         std::string drive, directory, base, extension, expected;
     } cases[] = {
+        // clang-format off
         {"AllParts", "D:", "\\ARC", "LIST", ".TXT", "D:\\ARC\\LIST.TXT"},
         {"DirectoryEndsWithSlash", "", "ARC/", "A", "", "ARC/A"},
         {"DriveOnly", "C:", "", "X", "Y", "C:XY"},
         // A 65-character directory that lost its separator in the split:
         // the joined path needs 80 characters and is cut to 79.
-        {"FullDirectory", "D:", "\\" + std::string(64, 'A'), "ABCDEFGH", ".TXT",
-         "D:\\" + std::string(64, 'A') + "\\ABCDEFGH.TX"},
+        {"FullDirectory", "D:", "\\" + std::string(64, 'A'), "ABCDEFGH", ".TXT", "D:\\" + std::string(64, 'A') + "\\ABCDEFGH.TX"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         char area[100];
@@ -269,42 +202,14 @@ TEST_F(FileLocations, KeepsTheHostPathOfEachLocation) {
         std::string data, index, config;  // host paths, %d the directory
         std::string dataDos;              // the DOS form, %D the directory upper-cased
     } cases[] = {
-        {"LongName",
-         {"%d/my-catalogue-2024.txt"},
-         "%d/my-catalogue-2024.txt",
-         "%d/MY-CATAL.X",
-         "%d/PELDRA.CON",
-         "%D/MY-CATAL.TXT"},
-        {"NoExtension",
-         {"%d/catalog"},
-         "%d/catalog",
-         "%d/CATALOG.X",
-         "%d/PELDRA.CON",
-         "%D/CATALOG.IDX"},
-        {"SpacesAndCase",
-         {"%d/Mixed Case.Txt"},
-         "%d/Mixed Case.Txt",
-         "%d/MIXED CA.X",
-         "%d/PELDRA.CON",
-         "%D/MIXED CA.TXT"},
-        {"Directory",
-         {"%d/sub"},
-         "%d/sub/FILCAT.IDX",
-         "%d/sub/FILCAT.X",
-         "%d/sub/PELDRA.CON",
-         "%D/SUB/FILCAT.IDX"},
-        {"IndexAsNamed",
-         {"%d/catalog", "%d/old-index.file", "my colours"},
-         "%d/catalog",
-         "%d/old-index.file",
-         "%d/my colours.CON",
-         "%D/CATALOG.IDX"},
-        {"IndexDirectory",
-         {"%d/catalog", "%d/sub/"},
-         "%d/catalog",
-         "%d/sub/CATALOG.X",
-         "%d/sub/PELDRA.CON",
-         "%D/CATALOG.IDX"},
+        // clang-format off
+        {"LongName", {"%d/my-catalogue-2024.txt"}, "%d/my-catalogue-2024.txt", "%d/MY-CATAL.X", "%d/PELDRA.CON", "%D/MY-CATAL.TXT"},
+        {"NoExtension", {"%d/catalog"}, "%d/catalog", "%d/CATALOG.X", "%d/PELDRA.CON", "%D/CATALOG.IDX"},
+        {"SpacesAndCase", {"%d/Mixed Case.Txt"}, "%d/Mixed Case.Txt", "%d/MIXED CA.X", "%d/PELDRA.CON", "%D/MIXED CA.TXT"},
+        {"Directory", {"%d/sub"}, "%d/sub/FILCAT.IDX", "%d/sub/FILCAT.X", "%d/sub/PELDRA.CON", "%D/SUB/FILCAT.IDX"},
+        {"IndexAsNamed", {"%d/catalog", "%d/old-index.file", "my colours"}, "%d/catalog", "%d/old-index.file", "%d/my colours.CON", "%D/CATALOG.IDX"},
+        {"IndexDirectory", {"%d/catalog", "%d/sub/"}, "%d/catalog", "%d/sub/CATALOG.X", "%d/sub/PELDRA.CON", "%D/CATALOG.IDX"},
+        // clang-format on
     };
     auto fill = [&](std::string text) {
         for (const auto& [token, value] :
@@ -359,27 +264,20 @@ TEST_F(FileLocations, RefusesLocationsThatCannotBeUsed) {
         int code;  // 0: usable
         FileErrorKind kind;
     } cases[] = {
+        // clang-format off
         {"IndexIsTheData", {p + "cat.txt", p + "cat.txt"}, status::indexIsDataFile, IndexRead},
         {"IndexInAnotherCase", {p + "cat.txt", p + "CAT.TXT"}, status::indexIsDataFile, IndexRead},
         {"HardLink", {p + "cat.txt", p + "hard.x"}, status::indexIsDataFile, IndexRead},
         {"SymbolicLink", {p + "cat.txt", p + "sym.x"}, status::indexIsDataFile, IndexRead},
-        {"ConfigIsTheData",
-         {p + "cat.txt", p + "i.x", p + "cat.txt"},
-         status::configIsReadFile,
-         ConfigRead},
-        {"ConfigIsTheIndex",
-         {p + "cat.txt", p + "i.x", p + "i.x"},
-         status::configIsReadFile,
-         ConfigRead},
+        {"ConfigIsTheData", {p + "cat.txt", p + "i.x", p + "cat.txt"}, status::configIsReadFile, ConfigRead},
+        {"ConfigIsTheIndex", {p + "cat.txt", p + "i.x", p + "i.x"}, status::configIsReadFile, ConfigRead},
         {"SameCutTwice", {p + "catalogue-a.txt"}, status::ambiguousName, IndexRead},
         {"SameCutNamedIndex", {p + "catalogue-a.txt", p + "a.x"}, 0, DataRead},
         {"OneOfThemCut", {p + "listing1.txt"}, status::ambiguousName, IndexRead},
         {"NoneCut", {p + "list.txt"}, 0, DataRead},
         // Two host files behind one DOS path: the cut at 79 characters.
-        {"OneDosPathTwoFiles",
-         {p + longDirectory + "/a.txt", p + longDirectory + "/b.txt"},
-         status::ambiguousName,
-         IndexRead},
+        {"OneDosPathTwoFiles", {p + longDirectory + "/a.txt", p + longDirectory + "/b.txt"}, status::ambiguousName, IndexRead},
+        // clang-format on
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"peldra"};
@@ -425,25 +323,19 @@ TEST_F(FileLocations, RefusesADefaultIndexThatServesTwoFiles) {
         bool usable;
         std::string index;  // the index file's host path when usable
     } cases[] = {
+        // clang-format off
         {"CaseVariants", {p + "pair/cat.txt"}, "", false, ""},
         {"CaseVariantsTheOther", {p + "pair/CAT.TXT"}, "", false, ""},
         {"CaseVariantsInAThirdCase", {p + "pair/Cat.Txt"}, "", false, ""},
-        {"CaseVariantsIndexArgument",
-         {p + "pair/cat.txt", p + "pair/lower.x"},
-         "",
-         true,
-         p + "pair/lower.x"},
+        {"CaseVariantsIndexArgument", {p + "pair/cat.txt", p + "pair/lower.x"}, "", true, p + "pair/lower.x"},
         {"CaseVariantsPelndx", {p + "pair/CAT.TXT"}, p + "pair/upper.x", true, p + "pair/upper.x"},
         // The one file, named in another case than on disk.
         {"OneFileOnly", {p + "single/CAT.TXT"}, "", true, p + "single/CAT.X"},
         {"DeepFolder", {p + one + "/two.txt"}, "", true, p + one + "/TWO.X"},
         {"DeepFolderSameCut", {p + cut + "/catalogue-a.txt"}, "", false, ""},
         {"DeepFolderCaseVariants", {p + twin + "/CAT.TXT"}, "", false, ""},
-        {"DeepFolderIndexArgument",
-         {p + cut + "/catalogue-b.txt", p + cut + "/b.x"},
-         "",
-         true,
-         p + cut + "/b.x"},
+        {"DeepFolderIndexArgument", {p + cut + "/catalogue-b.txt", p + cut + "/b.x"}, "", true, p + cut + "/b.x"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         unsetManaged();

@@ -15,6 +15,7 @@
 #include "frame/locations.h"
 #include "frame/program.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "platform/faults.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -26,6 +27,7 @@
 #include "ui/scenario.h"
 
 namespace headless = platform::headless;
+using scenario::exited;
 using scenario::outcomeOf;
 
 namespace {
@@ -112,13 +114,13 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         FileErrorKind kind;
         std::string first, second;  // empty: nothing shown
     } cases[] = {
-        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT",
-         "Device not ready"},
+        // clang-format off
+        {"DataDeviceNotReady", 21, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Device not ready"},
         {"IndexInvalid", 3001, IndexRead, "Error reading index file %i", "Invalid index file"},
-        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i",
-         "Insufficient disk space"},
+        {"IndexDiskFull", 523, IndexWrite, "Error writing index file %i", "Insufficient disk space"},
         {"CodeWithoutText", 804, DataRead, "Error reading data file C:\\ARC\\CAT.TXT", "Error 804"},
         {"CanceledBuild", 3000, IndexWrite, "", ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         dir.write("cat.x", "partial index");
@@ -130,8 +132,9 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
         };
         startScreen();
         indexFileIncomplete = c.kind == IndexWrite;  // the build created it
-        int code = outcomeOf([&] { fatalFileError(c.code, c.kind); });
-        EXPECT_EQ(code, c.code == 3000 ? exitSuccess : exitFailure) << c.name;
+        EXPECT_EQ(outcomeOf([&] { fatalFileError(c.code, c.kind); }),
+                  exited(c.code == 3000 ? exitSuccess : exitFailure))
+            << c.name;
         EXPECT_EQ(dir.exists("cat.x"), c.kind != IndexWrite) << c.name;
         std::string report = headless::exitReport();
         if (c.first.empty()) {
@@ -158,7 +161,8 @@ TEST_F(ProgramFrame, ReportsStartupFileErrors) {
     dir.write("cat.x", "someone's file");
     indexFileIncomplete = false;
     startScreen();
-    EXPECT_EQ(outcomeOf([] { fatalFileError(status::accessDenied, IndexWrite); }), exitFailure);
+    EXPECT_EQ(outcomeOf([] { fatalFileError(status::accessDenied, IndexWrite); }),
+              exited(exitFailure));
     EXPECT_EQ(dir.read("cat.x"), "someone's file");
 }
 
@@ -166,7 +170,7 @@ TEST_F(ProgramFrame, ErrorLinesOverwriteOnlyTheirCharacters) {
     std::strcpy(dataFilePath, "C:\\CAT.TXT");
     startScreen();
     windowWrite(listWindow, 6, 1, std::string(79, '#').c_str());
-    EXPECT_EQ(outcomeOf([] { fatalFileError(2, DataRead); }), exitFailure);
+    EXPECT_EQ(outcomeOf([] { fatalFileError(2, DataRead); }), exited(exitFailure));
     const std::string text = "Error reading data file C:\\CAT.TXT";
     EXPECT_EQ(headless::rowText(8),
               std::string(9, '#') + text + std::string(70 - text.size(), '#') + " ");
@@ -185,7 +189,7 @@ TEST_F(ProgramFrame, ExitTidiesTheBottomRowsAndClosesTheLog) {
     ASSERT_EQ(openTextStream(&logStream, dir.path("out.log").c_str(), textWrite, 8000), 0);
     textStreamPrintf(logStream, "entry\n");
 
-    EXPECT_EQ(outcomeOf([] { exitProgram(); }), 0);
+    EXPECT_EQ(outcomeOf([] { exitProgram(); }), exited(0));
     EXPECT_EQ(headless::rowText(49), blanks(80));
     EXPECT_EQ(headless::rowText(50), blanks(80));
     for (int column = 1; column <= 80; ++column) {
@@ -212,12 +216,12 @@ TEST_F(ProgramFrame, MainSequenceReportsAMissingDataFile) {
     headless::reset();
     const std::string data = dir.path("missing.txt");
     const char* argv[] = {"peldra", data.c_str()};
-    EXPECT_EQ(outcomeOf([&] { runMainSequence(2, argv); }), exitFailure);
+    EXPECT_EQ(outcomeOf([&] { runMainSequence(2, argv); }), exited(exitFailure));
     EXPECT_EQ(std::string(dataFilePath), dir.dos("MISSING.TXT"));
     const std::string first = "Error reading data file " + dir.dos("MISSING.TXT");
     EXPECT_EQ(headless::rowText(8).substr(9, first.size()), first);
     EXPECT_EQ(headless::rowText(10).substr(9, 15), "File not found ");
-    EXPECT_EQ(headless::rowText(1).substr(4, 10), "PELDRA 2.2");
+    EXPECT_EQ(headless::rowText(1).substr(4, std::strlen(programTitle)), programTitle);
     EXPECT_FALSE(dir.exists("MISSING.X"));
     std::string report = headless::exitReport();
     EXPECT_NE(report.find(first), std::string::npos) << report;

@@ -101,18 +101,18 @@ protected:
             type(logPath);
             keys({keys::Enter});
             for (int guard = 0; guard < 10000; ++guard) {
-                EXPECT_EQ(resumeFileList(), waitedForKey);
+                EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 keys({keys::F6});
-                EXPECT_EQ(resumeFileList(), waitedForKey);
+                EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 if (messageRow() == "Search remaining directories (N/Y)?") {
                     keys({keys::F6, 'y'});
-                    EXPECT_EQ(resumeFileList(), waitedForKey);
+                    EXPECT_EQ(resume(runFileListScreen), waitedForKey);
                 }
                 if (messageRow() == "Search string not found") break;
                 keys({keys::F7});
             }
             keys({keys::F8});
-            EXPECT_EQ(resumeFileList(), waitedForKey);
+            EXPECT_EQ(resume(runFileListScreen), waitedForKey);
             EXPECT_EQ(messageRow(), "Log file closed");
             log = dir.read("FOUND.LOG");
             for (size_t at; (at = log.find("\r\n")) != std::string::npos;) log.erase(at, 1);
@@ -177,28 +177,22 @@ TEST_F(Scripts, FindTextInTheLocalesCharacterSet) {
         int status;
         const char* error;  // the start of standard error
     } cases[] = {
+        // clang-format off
         {"Utf8TwoByteLetter", "C.UTF-8", CharsetChoice::Utf8, "CAF\xC3\x89", "CAF\xC3\x89", 0, ""},
         {"Utf8FoldingToAscii", "C.UTF-8", CharsetChoice::Utf8, "kiss", "kiss", 0, ""},
-        {"Utf8LowerCaseText", "C.UTF-8", CharsetChoice::Utf8, "\xC3\xA4rzte", "\xC3\xA4rzte", 0,
-         ""},
+        {"Utf8LowerCaseText", "C.UTF-8", CharsetChoice::Utf8, "\xC3\xA4rzte", "\xC3\xA4rzte", 0, ""},
         {"Cp437FromUtf8", "C.UTF-8", CharsetChoice::Cp437, "caf\xC3\xA9", "caf\x82", 0, ""},
-        {"Cp437CapitalFromUtf8", "C.UTF-8", CharsetChoice::Cp437, "\xC3\x84rzte", "\x8Erzte", 0,
-         ""},
-        {"Cp437WithoutTheCharacter", "C.UTF-8", CharsetChoice::Cp437, "\xE6\x97\xA5", nullptr, 1,
-         ""},
+        {"Cp437CapitalFromUtf8", "C.UTF-8", CharsetChoice::Cp437, "\xC3\x84rzte", "\x8Erzte", 0, ""},
+        {"Cp437WithoutTheCharacter", "C.UTF-8", CharsetChoice::Cp437, "\xE6\x97\xA5", nullptr, 1, ""},
         {"Cp437FortySixCharacters", "C.UTF-8", CharsetChoice::Cp437, e46, nullptr, 1, ""},
-        {"Utf8FortySixCharactersTooManyBytes", "C.UTF-8", CharsetChoice::Utf8, e46, nullptr, 2,
-         "peldra: --find: the search text is longer than 46 bytes"},
-        {"FortySevenCharacters", "C.UTF-8", CharsetChoice::Cp437, e47, nullptr, 2,
-         "peldra: --find: the search text is longer than 46 characters"},
-        {"NotUtf8", "C.UTF-8", CharsetChoice::Utf8, "caf\xE9", nullptr, 2,
-         "peldra: --find: the search text is not UTF-8"},
+        {"Utf8FortySixCharactersTooManyBytes", "C.UTF-8", CharsetChoice::Utf8, e46, nullptr, 2, "peldra: --find: the search text is longer than 46 bytes"},
+        {"FortySevenCharacters", "C.UTF-8", CharsetChoice::Cp437, e47, nullptr, 2, "peldra: --find: the search text is longer than 46 characters"},
+        {"NotUtf8", "C.UTF-8", CharsetChoice::Utf8, "caf\xE9", nullptr, 2, "peldra: --find: the search text is not UTF-8"},
         {"OtherLocaleBytesAsGivenCp437", "C", CharsetChoice::Cp437, "caf\x82", "caf\x82", 0, ""},
-        {"OtherLocaleUtf8BytesInCp437", "C", CharsetChoice::Cp437, "caf\xC3\xA9", "caf\xC3\xA9", 0,
-         ""},
-        {"OtherLocaleBytesAsGivenUtf8", "C", CharsetChoice::Utf8, "CAF\xC3\x89", "CAF\xC3\x89", 0,
-         ""},
+        {"OtherLocaleUtf8BytesInCp437", "C", CharsetChoice::Cp437, "caf\xC3\xA9", "caf\xC3\xA9", 0, ""},
+        {"OtherLocaleBytesAsGivenUtf8", "C", CharsetChoice::Utf8, "CAF\xC3\x89", "CAF\xC3\x89", 0, ""},
         {"OtherLocaleMalformedByte", "C", CharsetChoice::Utf8, "caf\xE9", nullptr, 1, ""},
+        // clang-format on
     };
     const char* savedLocale = std::getenv("LC_ALL");
     const std::string saved = savedLocale ? savedLocale : "";
@@ -340,33 +334,15 @@ TEST_F(Scripts, FilesGivesOneDirectorysFiles) {
         std::string out;
         const char* error;
     } cases[] = {
-        {"TwoRuns",
-         {"--files", "GAMES"},
-         0,
-         entry("GAMES", "A.ZIP", "1", "B", "930101") + entry("GAMES", "C.ZIP", "22", "", "960101"),
-         ""},
-        {"AnotherCase",
-         {"--files=gAmEs/cards"},
-         0,
-         entry("GAMES/CARDS", "D.ZIP", "1", "B", "930101"),
-         ""},
+        // clang-format off
+        {"TwoRuns", {"--files", "GAMES"}, 0, entry("GAMES", "A.ZIP", "1", "B", "930101") + entry("GAMES", "C.ZIP", "22", "", "960101"), ""},
+        {"AnotherCase", {"--files=gAmEs/cards"}, 0, entry("GAMES/CARDS", "D.ZIP", "1", "B", "930101"), ""},
         {"MixedCaseName", {"--files", "MIXED"}, 0, entry("MiXed", "E.ZIP", "1", "B", "930101"), ""},
-        {"Selected",
-         {"--files", "games", "--select", "95"},
-         0,
-         entry("GAMES", "C.ZIP", "22", "", "960101"),
-         ""},
-        {"NoneSelected",
-         {"--select=96", "--files", "Util"},
-         1,
-         "",
-         "peldra: Util: No files selected\n"},
+        {"Selected", {"--files", "games", "--select", "95"}, 0, entry("GAMES", "C.ZIP", "22", "", "960101"), ""},
+        {"NoneSelected", {"--select=96", "--files", "Util"}, 1, "", "peldra: Util: No files selected\n"},
         {"OnlyTheNamesStart", {"--files", "GAME"}, 1, "", "peldra: GAME: Directory not found\n"},
-        {"NoSuchDirectory",
-         {"--files", "GAMES/CARDS/X", "--tsv"},
-         1,
-         "",
-         "peldra: GAMES/CARDS/X: Directory not found\n"},
+        {"NoSuchDirectory", {"--files", "GAMES/CARDS/X", "--tsv"}, 1, "", "peldra: GAMES/CARDS/X: Directory not found\n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         ScriptRun r = script(c.options);
@@ -472,19 +448,13 @@ TEST(VisibleText, ControlBytesAreEscaped) {
         const char* visible;
         size_t capacity;
     } cases[] = {
+        // clang-format off
         {"Plain", "dir/file.txt", "dir/file.txt", 64},
         {"C0AndDel", "a\x1b[31m\x7f\t", "a\\x1b[31m\\x7f\\x09", 64},
-        {"LoneC1",
-         "a\x9b"
-         "b\x85",
-         "a\\x9bb\\x85", 64},
+        {"LoneC1", "a\x9b" "b\x85", "a\\x9bb\\x85", 64},
         {"Utf8Accent", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt", 64},
-        {"Utf8WithC1Continuations", "\xe2\x80\x99s \xf0\x9f\x98\x80",
-         "\xe2\x80\x99s \xf0\x9f\x98\x80", 64},
-        {"Utf8FormOfC1",
-         "\xc2\x9b"
-         "1m \xc2\xa0",
-         "\\xc2\\x9b1m \xc2\xa0", 64},
+        {"Utf8WithC1Continuations", "\xe2\x80\x99s \xf0\x9f\x98\x80", "\xe2\x80\x99s \xf0\x9f\x98\x80", 64},
+        {"Utf8FormOfC1", "\xc2\x9b" "1m \xc2\xa0", "\\xc2\\x9b1m \xc2\xa0", 64},
         {"TruncatedSequence", "\xe2\x80", "\xe2\\x80", 64},
         {"Overlong", "\xc0\x80\xe0\x80\x80", "\xc0\\x80\xe0\\x80\\x80", 64},
         {"Surrogate", "\xed\xa0\x80", "\xed\xa0\\x80", 64},
@@ -493,6 +463,7 @@ TEST(VisibleText, ControlBytesAreEscaped) {
         {"CutBeforeASequence", "a\xc3\xa9", "a", 3},
         {"CutBeforeAnEscape", "ab\x1b", "ab", 6},
         {"SequenceThatFits", "a\xc3\xa9", "a\xc3\xa9", 4},
+        // clang-format on
     };
     for (const Case& c : cases) {
         char buffer[64] = "";
@@ -517,24 +488,20 @@ TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
         std::string indexAfter;  // empty: as before
         const char* error;
     } cases[] = {
+        // clang-format off
         {"Reused", true, built, true, 0, 0, "", ""},
         {"Missing", false, "", true, 0, 0, built, ""},
-        {"OfAnOlderCatalogue", true, built.substr(0, 12) + "\x01\x02\x03\x04" + built.substr(16),
-         true, 0, 0, built, ""},
-        {"LeftByAnInterruptedBuild", true, std::string(16, '\0') + built.substr(16), true, 0, 0,
-         built, ""},
+        {"OfAnOlderCatalogue", true, built.substr(0, 12) + "\x01\x02\x03\x04" + built.substr(16), true, 0, 0, built, ""},
+        {"LeftByAnInterruptedBuild", true, std::string(16, '\0') + built.substr(16), true, 0, 0, built, ""},
         {"StoppedBeforeItsRecords", true, std::string(16, '\0'), true, 0, 0, built, ""},
-        {"NotAnIndex", true, "some other file's text", true, 1, 2, "",
-         "peldra: Error reading index file "},
+        {"NotAnIndex", true, "some other file's text", true, 1, 2, "", "peldra: Error reading index file "},
         // Files that only look like an unfinished index are not written over.
         {"EmptyFile", true, "", true, 1, 2, "", "peldra: Error reading index file "},
-        {"ZerosThenOtherText", true, std::string(16, '\0') + "precious\n", true, 1, 2, "",
-         "peldra: Error reading index file "},
-        {"ZerosOfARecordsLength", true, std::string(16 + 2 * 38, '\0'), true, 1, 2, "",
-         "peldra: Error reading index file "},
-        {"ZerosThenARecordCut", true, std::string(16, '\0') + built.substr(16, 37), true, 1, 2, "",
-         "peldra: Error reading index file "},
+        {"ZerosThenOtherText", true, std::string(16, '\0') + "precious\n", true, 1, 2, "", "peldra: Error reading index file "},
+        {"ZerosOfARecordsLength", true, std::string(16 + 2 * 38, '\0'), true, 1, 2, "", "peldra: Error reading index file "},
+        {"ZerosThenARecordCut", true, std::string(16, '\0') + built.substr(16, 37), true, 1, 2, "", "peldra: Error reading index file "},
         {"CannotBeWritten", false, "", false, 1, 2, "", "peldra: Error writing index file "},
+        // clang-format on
     };
     for (const Case& c : cases) {
         for (bool find : {false, true}) {
@@ -615,6 +582,7 @@ TEST_F(Scripts, ExitStatusesAndUsageErrors) {
         int status;
         const char* error;  // the start of standard error
     } cases[] = {
+        // clang-format off
         {"Match", {"--find", "READ"}, true, 0, ""},
         {"MatchWithEquals", {"--find=me"}, true, 0, ""},
         {"NoMatch", {"--find", "absent"}, true, 1, ""},
@@ -622,59 +590,24 @@ TEST_F(Scripts, ExitStatusesAndUsageErrors) {
         {"FindWithoutText", {"--find"}, false, 2, "peldra: --find needs a search text"},
         {"EmptyText", {"--find", ""}, true, 2, "peldra: --find: the search text is empty"},
         {"TextTooLong", {"--find", std::string(47, 'x')}, true, 2, "peldra: --find: the search"},
-        {"DateTooLong",
-         {"--list", "--select", "9301011"},
-         true,
-         2,
-         "peldra: --select: '9301011' is no date"},
-        {"DateOfLetters",
-         {"--list", "--select", "abc"},
-         true,
-         2,
-         "peldra: --select: 'abc' is no date"},
-        {"NoSuchMonth",
-         {"--find", "x", "--select=9913"},
-         true,
-         2,
-         "peldra: --select: '9913' is no date"},
+        {"DateTooLong", {"--list", "--select", "9301011"}, true, 2, "peldra: --select: '9301011' is no date"},
+        {"DateOfLetters", {"--list", "--select", "abc"}, true, 2, "peldra: --select: 'abc' is no date"},
+        {"NoSuchMonth", {"--find", "x", "--select=9913"}, true, 2, "peldra: --select: '9913' is no date"},
         {"IsoDate", {"--list", "--select", "1993-01-01"}, true, 0, ""},
-        {"SelectAlone",
-         {"--select", "93"},
-         true,
-         2,
-         "peldra: --select needs --list, --find or --files\n"},
+        {"SelectAlone", {"--select", "93"}, true, 2, "peldra: --select needs --list, --find or --files\n"},
         {"TsvAlone", {"--tsv"}, true, 2, "peldra: --tsv needs --list, --find or --files\n"},
         {"BothModes", {"--list", "--find", "x"}, true, 2, "peldra: --find: --list and --find"},
         {"FindThenList", {"--find", "x", "--list"}, true, 2, "peldra: --list: --list and --find"},
-        {"FilesAndList",
-         {"--files", "ALPHA", "--list"},
-         true,
-         2,
-         "peldra: --list: --list and --files exclude each other\n"},
-        {"FindAndFiles",
-         {"--find", "x", "--files=ALPHA"},
-         true,
-         2,
-         "peldra: --files: --find and --files exclude each other\n"},
+        {"FilesAndList", {"--files", "ALPHA", "--list"}, true, 2, "peldra: --list: --list and --files exclude each other\n"},
+        {"FindAndFiles", {"--find", "x", "--files=ALPHA"}, true, 2, "peldra: --files: --find and --files exclude each other\n"},
         {"FilesMatch", {"--files", "alpha"}, true, 0, ""},
         {"FilesNoSuchDirectory", {"--files", "beta"}, true, 1, "peldra: beta: Directory not found"},
         {"FilesWithoutName", {"--files"}, false, 2, "peldra: --files needs a directory name"},
         {"FilesEmptyName", {"--files=", "--tsv"}, true, 2, "peldra: --files: the directory name"},
-        {"FindMissingDataFile",
-         {"--find", "x", "missing.txt"},
-         false,
-         2,
-         "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
-        {"ListMissingDataFile",
-         {"--list", "missing.txt"},
-         false,
-         1,
-         "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
-        {"FilesMissingDataFile",
-         {"--files", "x", "--tsv", "missing.txt"},
-         false,
-         2,
-         "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
+        {"FindMissingDataFile", {"--find", "x", "missing.txt"}, false, 2, "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
+        {"ListMissingDataFile", {"--list", "missing.txt"}, false, 1, "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
+        {"FilesMissingDataFile", {"--files", "x", "--tsv", "missing.txt"}, false, 2, "peldra: Error reading data file MISSING.TXT\npeldra: File not found\n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         ScriptRun r = script(c.options, c.withFiles);

@@ -14,13 +14,13 @@ TEST(StatusMessages, TextsAndFallback) {
         int code;
         const char* text;
     } cases[] = {
+        // clang-format off
         {"Notice", 5001, "Record written to log file"},
         {"Canceled", 3000, "Command canceled"},
         {"IndexMismatch", 3002, "Index does not match the data file"},
         {"LargeDataFileIsNoRow", 3005, "Error 3005"},
         {"DirectoryNotFound", status::directoryNotFound, "Directory not found"},
-        {"DataFileChanged", status::dataFileChanged,
-         "Data file has changed: restart to rebuild the index"},
+        {"DataFileChanged", status::dataFileChanged, "Data file has changed: restart to rebuild the index"},
         {"ReadOnlyConfiguration", 6003, "Configuration file must not be readonly"},
         {"DosErrorWithText", 2, "File not found"},
         {"CriticalError", 21, "Device not ready"},
@@ -32,6 +32,7 @@ TEST(StatusMessages, TextsAndFallback) {
         {"EndMarkerIsNotARow", -1, "Error -1"},
         {"Negative", -32768, "Error -32768"},
         {"Zero", 0, "Error 0"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_STREQ(messageText(c.code), c.text) << c.name;
 }

@@ -1,6 +1,6 @@
-// What the hardening tests add to the scenario harness: keys to queue as
-// sequences, how a run ended, reading the headless screen, and the
-// scenario fixture with upper-case file names.
+// What the hardening tests add to the scenario harness: reading the
+// headless screen, and the scenario fixture with upper-case file names
+// whose every run starts on a blank screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,43 +44,13 @@ namespace fs = std::filesystem;
 namespace headless = platform::headless;
 namespace faults = platform::faults;
 
-// Keys to queue for a run, in order.
-using KeySeq = std::vector<uint16_t>;
-
-// The keys of `a`, then those of `b`.
-inline KeySeq operator+(KeySeq a, const KeySeq& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The keys that type `text`.
-inline KeySeq typed(const std::string& text) {
-    KeySeq keys;
-    for (unsigned char c : text) keys.push_back(c);
-    return keys;
-}
-
-// `key`, `times` times.
-inline KeySeq repeated(uint16_t key, int times) {
-    return KeySeq(static_cast<size_t>(times), key);
-}
-
-// How a run ended: the program exited, it waited for a key after the last
-// queued one, or the code returned.
-enum class Ended { Exit, WaitingForKey, Returned };
-
-struct Outcome {
-    Ended how;
-    int code;  // the exit code, for Ended::Exit
-};
-
-// Runs `code` and tells how it ended.
-inline Outcome caught(const std::function<void()>& code) {
-    int outcome = scenario::outcomeOf(code);
-    if (outcome == scenario::waitedForKey) return {Ended::WaitingForKey, 0};
-    if (outcome == scenario::returned) return {Ended::Returned, 0};
-    return {Ended::Exit, outcome};
-}
+using scenario::exited;
+using scenario::KeySeq;
+using scenario::operator+;
+using scenario::Outcome;
+using scenario::repeated;
+using scenario::typed;
+using scenario::waitedForKey;
 
 // The text of a screen row (1-based) and of the message line at the bottom.
 inline std::string screenRow(int row) {
@@ -102,7 +72,7 @@ inline std::string highlightedText() {
 
 // The scenario fixture with the files named in upper case (CAT.TXT, CAT.X,
 // PELDRA.CON) in its lower-case scratch directory, handed over upper-cased
-// as a user's DOS paths would be; runs take their keys as arguments.
+// as a user's DOS paths would be; each run starts on a blank screen.
 class ProgramRun : public scenario::Scenario {
 protected:
     void SetUp() override {
@@ -126,22 +96,8 @@ protected:
         return text;
     }
 
-    // One start of the program with the keys queued; `before` runs after the
-    // state is reset and before the program starts (arming faults).
-    Outcome run(const KeySeq& keys, const std::function<void()>& before = nullptr) {
-        faults::clear();
-        release();
-        headless::reset();
-        if (before) before();
-        for (uint16_t key : keys) headless::pushKeys({key});
-        return caught([&] { startProgram(); });
-    }
-
-    // Goes on with a screen loop that a run left waiting for a key.
-    static Outcome resume(void (*screen)(), const KeySeq& keys) {
-        for (uint16_t key : keys) headless::pushKeys({key});
-        return caught(screen);
-    }
+    // A run starts on a blank screen with no keys queued.
+    void startAfresh() override { headless::reset(); }
 
     void write(const std::string& path, const std::string& content) {
         std::ofstream(path, std::ios::binary) << content;

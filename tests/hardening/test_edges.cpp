@@ -110,16 +110,16 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMore) {
 
     // The last directory's files.
     Outcome out = run({keys::End, keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_EQ(screenRow(1).find("    FAR2 "), 0u) << screenRow(1);
     EXPECT_EQ(highlightedText().find("LAST.ZIP "), 0u) << highlightedText();
     out = run({keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(2, 1)), std::string::npos) << screenRow(1);
     EXPECT_EQ(highlightedText().find("ONE.ZIP "), 0u) << highlightedText();
     // Find, from the first directory: the last line.
     out = run(KeySeq{keys::F5} + typed("NEEDLE") + KeySeq{keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_EQ(screenRow(1).find("    FAR2 "), 0u) << screenRow(1);
     EXPECT_EQ(highlightedText().find("LAST.ZIP "), 0u) << highlightedText();
     release();
@@ -140,7 +140,7 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMore) {
     write(index_, std::string(reinterpret_cast<const char*>(&narrow), sizeof narrow) +
                       std::string(38, 'x'));
     out = run({});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_EQ(screenRow(10).substr(9, 18), "Invalid index file") << screenRow(10);
     fs::remove(data_);
 }
@@ -151,7 +151,7 @@ TEST_F(HardeningEdges, DataFileOf4GiBOrMore) {
 TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
     constexpr size_t width = 40;
     write(data_, directoryRun("ONE", 32767, width) + directoryRun("BIG", 100000, width));
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(5, 1)), std::string::npos) << screenRow(1);
 
     struct Record {
@@ -186,7 +186,7 @@ TEST_F(HardeningEdges, LongDirectoryRunsSplitIntoRecords) {
         std::snprintf(lastName, sizeof lastName, "F%07u.ZIP", last);
 
         Outcome out = run(repeated(keys::Down, i) + KeySeq{keys::Enter});
-        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        ASSERT_EQ(out, waitedForKey);
         EXPECT_NE(screenRow(1).find(countAndCurrent(expected[i].count, 1)), std::string::npos)
             << screenRow(1);
         EXPECT_EQ(highlightedText().find(firstName), 0u) << highlightedText();
@@ -211,7 +211,7 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
     write(data_, catalogue);
 
     // The build drains the keys typed ahead: End comes once the list is up.
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
     resume(runDirectoryListScreen, {keys::End});
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 200000)), std::string::npos)
@@ -222,7 +222,7 @@ TEST_F(HardeningEdges, TwoHundredThousandDirectories) {
     // A second start that tried to write anything would trip the fault.
     Outcome out =
         run({keys::End, keys::Home}, [] { faults::arm(faults::Kind::Write, 1, 5, true); });
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Write), 0) << "the second start rebuilt the index";
     EXPECT_NE(screenRow(1).find(countAndCurrent(200000, 1)), std::string::npos) << screenRow(1);
     EXPECT_EQ(highlightedText().find("D000000 "), 0u) << highlightedText();
@@ -238,7 +238,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         fixedLine("ALPHA", "ALPHA3.ZIP", 50) + fixedLine("BETA", "BETA1.ZIP", 50) +
         fixedLine("BETA", "BETA2.ZIP", 50);
     write(data_, catalogue);
-    ASSERT_EQ(run({}).how, Ended::WaitingForKey);
+    ASSERT_EQ(run({}), waitedForKey);
     const std::string header = read(index_).substr(0, 16);
 
     auto record = [](const std::string& name, uint32_t offset, int16_t count) {
@@ -283,7 +283,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         Outcome out = run(repeated(keys::Down, static_cast<int>(i)) + KeySeq{keys::Enter});
-        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        ASSERT_EQ(out, waitedForKey);
         if (c.files == 0) {
             EXPECT_EQ(messageLine().find("No files selected"), 0u) << messageLine();
             EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
@@ -299,7 +299,7 @@ TEST_F(HardeningEdges, IndexRecordsThatPointNowhere) {
 
     // A search over all of them finds the first line that holds the text.
     Outcome out = run(KeySeq{keys::F5} + typed("alpha2") + KeySeq{keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     EXPECT_EQ(screenRow(1).find("    ALPHA "), 0u) << screenRow(1);
     EXPECT_EQ(highlightedText().find("ALPHA2.ZIP "), 0u) << highlightedText();
 }

@@ -122,7 +122,7 @@ protected:
     // ahead, so it ends waiting at the directory list).
     void buildIndex() {
         Outcome out = run({});
-        ASSERT_EQ(out.how, Ended::WaitingForKey);
+        ASSERT_EQ(out, waitedForKey);
         ASSERT_TRUE(fs::exists(index_)) << "the first start wrote no index file";
     }
 
@@ -162,13 +162,12 @@ TEST_F(HardeningFaults, IndexWriteFailureDeletesThePartialFile) {
         fs::remove(index_);
         Outcome out = run({}, [&] { faults::arm(c.kind, c.atCall, 5, false, c.amount); });
         EXPECT_EQ(faults::fired(c.kind), 1);
-        EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, exitFailure);
+        EXPECT_EQ(out, exited(exitFailure));
         EXPECT_FALSE(fs::exists(index_)) << "the partial index file was left behind";
         expectErrorLines("Error writing index file " + upper(index_), c.message);
 
         out = run({});
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_NE(screenRow(1).find("Count: 3 "), std::string::npos) << screenRow(1);
         EXPECT_TRUE(fs::exists(index_));
     }
@@ -189,7 +188,7 @@ TEST_F(HardeningFaults, NoShortWriteOfTheIndexLeavesAValidFile) {
         EXPECT_FALSE(left.size() >= 16 && left.compare(0, 16, goodHeader) == 0)
             << "a short-written index file of " << left.size() << " bytes validates";
         Outcome next = run({});
-        EXPECT_EQ(next.how, Ended::WaitingForKey);
+        EXPECT_EQ(next, waitedForKey);
         bool asks = messageLine().find("Want to rewrite this index file (N/Y)? ") == 0;
         bool complete = screenRow(1).find("Count: 4000 ") != std::string::npos;
         EXPECT_TRUE(asks || complete) << "the next start shows: " << screenRow(1);
@@ -259,8 +258,7 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         fs::remove(index_);
         Outcome out = run({}, [&] { faults::arm(c.kind, c.atCall, 21); });
         EXPECT_EQ(faults::fired(c.kind), 1);
-        EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, exitFailure);
+        EXPECT_EQ(out, exited(exitFailure));
         expectErrorLines("Error reading data file " + upper(data_), c.message);
         EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
         if (c.kind == faults::Kind::Allocate) {
@@ -268,7 +266,7 @@ TEST_F(HardeningFaults, FailureWhileTheBuildReads) {
         }
 
         Outcome next = run({});
-        EXPECT_EQ(next.how, Ended::WaitingForKey);
+        EXPECT_EQ(next, waitedForKey);
         bool asks = messageLine().find("Want to rewrite this index file (N/Y)? ") == 0;
         bool complete = screenRow(1).find("Count: 2000 ") != std::string::npos;
         EXPECT_TRUE(asks || complete)
@@ -301,8 +299,7 @@ TEST_F(HardeningFaults, FailedReadOfTheBuiltTable) {
     noIndex();
     Outcome out = run({}, [&] { faults::arm(faults::Kind::Read, reads, 5); });
     EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
-    EXPECT_EQ(out.how, Ended::Exit);
-    EXPECT_EQ(out.code, exitFailure);
+    EXPECT_EQ(out, exited(exitFailure));
     expectErrorLines("Error reading index file " + upper(index_), "Access denied");
     EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
 }
@@ -334,8 +331,7 @@ TEST_F(HardeningFaults, DataFileCutShortWhileMapped) {
             run({}, [&] { faults::arm(faults::Kind::CutMapped, c.atCall, 0, false, c.cutTo); });
         EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
         EXPECT_EQ(fs::file_size(data_), c.cutTo);
-        EXPECT_EQ(out.how, Ended::Exit);
-        EXPECT_EQ(out.code, exitFailure);
+        EXPECT_EQ(out, exited(exitFailure));
         expectErrorLines("Error reading data file " + upper(data_), changed);
         EXPECT_FALSE(fs::exists(index_)) << "the unfinished index file was left behind";
     }
@@ -350,7 +346,7 @@ TEST_F(HardeningFaults, DataFileCutShortWhileMapped) {
         Outcome out = run(KeySeq{keys::F5} + typed("qzxwv") + KeySeq{keys::Enter},
                           [&] { faults::arm(faults::Kind::CutMapped, atCall, 0, false, 8192); });
         EXPECT_EQ(faults::fired(faults::Kind::CutMapped), 1);
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_EQ(messageLine().find(changed), 0u) << messageLine();
         EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
     }
@@ -387,12 +383,11 @@ TEST_F(HardeningFaults, DataFileCutShortWhileMapped) {
 TEST_F(HardeningFaults, TerminationDuringTheBuildDeletesTheIndexFile) {
     write(data_, uniformCatalogue(2000, 10, 64));  // 20000 lines: 200 progress points
     Outcome out = run({}, [] { headless::raiseTerminate(); });
-    EXPECT_EQ(out.how, Ended::Exit);
-    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out, exited(0));
     EXPECT_FALSE(fs::exists(index_)) << "the incomplete index file was left behind";
 
     out = run({});
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_NE(screenRow(1).find("Count: 2000 "), std::string::npos) << screenRow(1);
 }
 
@@ -414,10 +409,11 @@ TEST_F(HardeningFaults, FailedColorSaveKeepsTheColors) {
         int firings;
         const char* message;
     } const cases[] = {
+        // clang-format off
         // The open fails, and so does the create that follows it.
         {"OpenAndCreateFail", faults::Kind::Open, startupOpens + 1, true, 2, "Access denied"},
-        {"ShortWrite", faults::Kind::ShortWrite, startupWrites + 1, false, 1,
-         "Insufficient disk space"},
+        {"ShortWrite", faults::Kind::ShortWrite, startupWrites + 1, false, 1, "Insufficient disk space"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,7 +421,7 @@ TEST_F(HardeningFaults, FailedColorSaveKeepsTheColors) {
         // Element 0 (the top status line): foreground 7 -> 8.
         Outcome out = run({keys::F9, keys::Right, keys::F2},
                           [&] { faults::arm(c.kind, c.atCall, 5, c.repeat, 10); });
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_EQ(faults::fired(c.kind), c.firings);
         EXPECT_EQ(messageLine().find(c.message), 0u) << messageLine();
         EXPECT_EQ(colorConfig.colors[TopStatusLine][0], 8);
@@ -444,7 +440,7 @@ TEST_F(HardeningFaults, LogOpenFailureLeavesTheLogClosed) {
     const int opens = callsMade(faults::Kind::Open, {keys::Enter});
     Outcome out = run(KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter},
                       [&] { faults::arm(faults::Kind::Open, opens + 1); });
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Open), 1);
     EXPECT_EQ(messageLine().find("Access denied"), 0u) << messageLine();
     EXPECT_EQ(logStream, nullptr);
@@ -478,7 +474,7 @@ TEST_F(HardeningFaults, LogCloseFailureKeepsTheRecords) {
             fs::remove(log_);
             faults::arm(c.kind, 1, 5, true, 0);
         });
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_EQ(faults::fired(c.kind), 2) << "each F8 tries to write the log out";
         EXPECT_EQ(messageLine().find(c.message), 0u) << messageLine();
         EXPECT_NE(logStream, nullptr) << "the failed close dropped the log";
@@ -498,7 +494,7 @@ TEST_F(HardeningFaults, LogCloseFailureKeepsTheRecords) {
         noLog();
         faults::arm(faults::Kind::Close, closes + 1);
     });
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Close), 1);
     EXPECT_EQ(messageLine().find("Error closing text file"), 0u) << messageLine();
     EXPECT_EQ(logStream, nullptr) << "the log kept a stream that the close released";
@@ -514,7 +510,7 @@ TEST_F(HardeningFaults, ExitWarnsOfEveryUnwritableLog) {
         KeySeq{keys::Enter, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter};
     Outcome out = run(enterAndWrite + KeySeq{keys::F10},
                       [] { faults::arm(faults::Kind::Write, 1, 5, true); });
-    ASSERT_EQ(out.how, Ended::WaitingForKey)
+    ASSERT_EQ(out, waitedForKey)
         << "F10 ended the program although the log could not be written (or an F10 earlier "
            "in this process used the warning up)";
     EXPECT_EQ(messageLine().find("Access denied"), 0u) << messageLine();
@@ -527,7 +523,7 @@ TEST_F(HardeningFaults, ExitWarnsOfEveryUnwritableLog) {
     ASSERT_NE(logStream, nullptr);
     faults::arm(faults::Kind::Write, 1, 5, true);
     out = resume(runFileListScreen, {keys::F10});
-    EXPECT_EQ(out.how, Ended::WaitingForKey)
+    EXPECT_EQ(out, waitedForKey)
         << "F10 dropped the second unwritable log without a warning: the warning is given "
            "once per process, not once per failing log";
     EXPECT_EQ(messageLine().find("Access denied"), 0u) << messageLine();
@@ -540,12 +536,11 @@ TEST_F(HardeningFaults, TerminationWritesTheOpenLog) {
     buildIndex();
     Outcome out =
         run(KeySeq{keys::Enter, keys::Down, keys::F7} + typed(upper(log_)) + KeySeq{keys::Enter});
-    ASSERT_EQ(out.how, Ended::WaitingForKey);
+    ASSERT_EQ(out, waitedForKey);
     ASSERT_NE(logStream, nullptr);
     headless::raiseTerminate();
     out = resume(runFileListScreen, {});
-    EXPECT_EQ(out.how, Ended::Exit);
-    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out, exited(0));
     EXPECT_EQ(read(log_), "ALPHA\r\n" + displayLine("ALPHA2.ZIP") + "\r\n\r\n");
 }
 
@@ -571,7 +566,7 @@ TEST_F(HardeningFaults, DeviceFailureOnEnterKeepsTheDirectoryList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outcome out = run({keys::Down, keys::Enter}, [&] { faults::arm(c.kind, c.atCall, 21); });
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_EQ(faults::fired(c.kind), 1);
         EXPECT_EQ(messageLine().find("Device not ready"), 0u) << messageLine();
         EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);
@@ -596,7 +591,7 @@ TEST_F(HardeningFaults, DeviceFailureOnCtrlPgDnKeepsTheFileList) {
     const int calls = callsMade(faults::Kind::Device, toSecondFile);
     Outcome out = run(toSecondFile + KeySeq{keys::CtrlPgDn},
                       [&] { faults::arm(faults::Kind::Device, calls + 1); });
-    EXPECT_EQ(out.how, Ended::WaitingForKey);
+    EXPECT_EQ(out, waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Device), 1);
     EXPECT_EQ(messageLine().find("Device not ready"), 0u) << messageLine();
     EXPECT_EQ(screenRow(1).find("    ALPHA "), 0u) << screenRow(1);
@@ -617,7 +612,7 @@ TEST_F(HardeningFaults, AllocationFailureOnEnterChangesNothing) {
         SCOPED_TRACE("allocation " + std::to_string(node) + " of the load");
         Outcome out = run({keys::Down, keys::Enter},
                           [&] { faults::arm(faults::Kind::Allocate, startup + node); });
-        EXPECT_EQ(out.how, Ended::WaitingForKey);
+        EXPECT_EQ(out, waitedForKey);
         EXPECT_EQ(faults::fired(faults::Kind::Allocate), 1);
         EXPECT_EQ(messageLine().find("Insufficient memory"), 0u) << messageLine();
         EXPECT_EQ(screenRow(2).find(" Directory name"), 0u) << screenRow(2);

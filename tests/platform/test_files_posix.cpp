@@ -301,11 +301,9 @@ TEST_F(FilesPosix, WildcardsFollowDosRules) {
         uint8_t mask;
         Names expected;
     } cases[] = {
+        // clang-format off
         {"*.*", 0, {".profile", "a.txt", "ab.txt", "abc.txt", "arch.tar.gz", "b.TXT", "readme"}},
-        {"*.*",
-         attrDirectory,
-         {".", "..", ".profile", "a.txt", "ab.txt", "abc.txt", "arch.tar.gz", "b.TXT", "readme",
-          "sub"}},
+        {"*.*", attrDirectory, {".", "..", ".profile", "a.txt", "ab.txt", "abc.txt", "arch.tar.gz", "b.TXT", "readme", "sub"}},
         {"*", 0, {"readme"}},  // no extension
         {"*.", attrDirectory, {".", "..", "readme", "sub"}},
         {"*.TXT", 0, {"a.txt", "ab.txt", "abc.txt", "b.TXT"}},
@@ -317,6 +315,7 @@ TEST_F(FilesPosix, WildcardsFollowDosRules) {
         {".*", 0, {".profile"}},
         {"R?????", 0, {"readme"}},
         {"R????", 0, {}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         uint16_t last = 0;

@@ -77,6 +77,7 @@ struct Case {
 };
 
 const Case cases[] = {
+    // clang-format off
     // Chords against keys typed apart.
     {"Alt-1 (ESC and 1 together)", {{"\0331", 0}}, "3b00"},
     {"ESC, then 1 typed apart", {{"\033", 0}, {"1", 150}}, "001b 0031"},
@@ -92,9 +93,7 @@ const Case cases[] = {
     {"ESC, then Alt-1 typed apart", {{"\033", 0}, {"\0331", 100}}, "001b 3b00"},
     {"ESC typed twice", {{"\033", 0}, {"\033", 100}}, "001b 001b"},
     {"two chords in one read", {{"\0331\0332", 0}}, "3b00 3c00"},
-    {"keys typed apart, all read late",
-     {{"\033", 0}, {"1", 100}, {"\033", 200}, {"n", 300}, {"x", 400}},
-     "001b 0031 001b 006e 0078"},
+    {"keys typed apart, all read late", {{"\033", 0}, {"1", 100}, {"\033", 200}, {"n", 300}, {"x", 400}}, "001b 0031 001b 006e 0078"},
     // Alt-PgUp and Alt-PgDn: xterm's modifier 3 and rxvt's ESC prefix.
     {"xterm Alt-PgUp", {{"\033[5;3~", 0}}, "8400"},
     {"xterm Alt-PgDn", {{"\033[6;3~", 0}}, "7600"},
@@ -122,9 +121,7 @@ const Case cases[] = {
     {"ESC and e acute (UTF-8)", {{"\033\xc3\xa9", 0}}, "001b 0082"},
     {"ESC and e acute split over two reads", {{"\033\xc3", 0}, {"\xa9", 3}}, "001b 0082"},
     {"ESC [ and ENTER, ESC O and ENTER", {{"\033[\r\033O\r", 0}}, "001b 005b 000d 001b 004f 000d"},
-    {"a pasted text with ESCs in it",
-     {{"a\033db\033\033[Bc\033n", 0}},
-     "0061 001b 0064 0062 001b 5000 0063 7600"},
+    {"a pasted text with ESCs in it", {{"a\033db\033\033[Bc\033n", 0}}, "0061 001b 0064 0062 001b 5000 0063 7600"},
     // Known sequences.
     {"F1 (SS3)", {{"\033OP", 0}}, "3b00"},
     {"F1 (Linux console)", {{"\033[[A", 0}}, "3b00"},
@@ -136,9 +133,7 @@ const Case cases[] = {
     {"Ctrl-Left (xterm, rxvt)", {{"\033[1;5D", 0}, {"\033Od", 50}}, "7300 7300"},
     {"keypad ENTER and 5 in application mode", {{"\033OM", 0}, {"\033Ou", 50}}, "000d 0035"},
     {"a sequence split over two reads", {{"\033[", 0}, {"6~", 5}}, "5100"},
-    {"a sequence cut by a pause: Alt-[, then the rest typed",
-     {{"\033[", 0}, {"6~", 200}},
-     "001b 005b 0036 007e"},
+    {"a sequence cut by a pause: Alt-[, then the rest typed", {{"\033[", 0}, {"6~", 200}}, "001b 005b 0036 007e"},
     // Sequences that map to nothing give nothing; Alt keys without an
     // alternative are ESC and the key.
     {"Shift-Up", {{"\033[1;2A", 0}, {"x", 0}}, "0078"},
@@ -148,9 +143,7 @@ const Case cases[] = {
     {"colour report ended by BEL", {{"\033]11;rgb:0000/0000/0000\007a", 0}}, "0061"},
     {"title report ended by ST", {{"\033]l title\033\\b", 0}}, "0062"},
     {"device control string", {{"\033P1$r0m\033\\", 0}}, ""},
-    {"an overlong sequence",
-     {{"\033[111111111111111111111111111111111111111111111111111111111111111111111~", 0}},
-     ""},
+    {"an overlong sequence", {{"\033[111111111111111111111111111111111111111111111111111111111111111111111~", 0}}, ""},
     {"Alt-x", {{"\033x", 0}}, "001b 0078"},
     {"Alt-x, then y typed apart", {{"\033x", 0}, {"y", 100}}, "001b 0078 0079"},
     {"Alt-[", {{"\033[", 0}}, "001b 005b"},
@@ -177,6 +170,7 @@ const Case cases[] = {
     {"SGR wheel down", {{"\033[<65;1;1M", 0}}, "wheel-down"},
     {"SGR motion", {{"\033[<32;5;5M", 0}}, ""},
     {"SGR right button", {{"\033[<2;5;5M", 0}}, ""},
+    // clang-format on
 };
 
 TEST(KeyDecoder, BytesWithArrivalTimesGiveKeysInOrder) {

@@ -124,33 +124,20 @@ TEST_P(CellOutput, Utf8TextTakesCellsByCharacter) {
         std::string shown;  // the field, then '|' written after it
         std::string bytes;
     } cases[] = {
+        // clang-format off
         {"ASCII", "abc", 5, "abc  |", "abc  |"},
         {"two-byte", "caf\xc3\xa9", 5, "caf\xc3\xa9 |", "caf? |"},
-        {"three-byte",
-         "\xe2\x82\xac"
-         "1",
-         5,
-         "\xe2\x82\xac"
-         "1   |",
-         "?1   |"},
-        {"wide takes two cells", "\xe4\xb8\xad\xe6\x96\x87", 5, "\xe4\xb8\xad\xe6\x96\x87 |",
-         std::string("?\0?\0 |", 6)},
+        {"three-byte", "\xe2\x82\xac" "1", 5, "\xe2\x82\xac" "1   |", "?1   |"},
+        {"wide takes two cells", "\xe4\xb8\xad\xe6\x96\x87", 5, "\xe4\xb8\xad\xe6\x96\x87 |", std::string("?\0?\0 |", 6)},
         {"a mark joins its character", "e\xcc\x81x", 5, "e\xcc\x81x   |", "ex   |"},
-        {"the third mark is dropped", "e\xcc\x81\xcc\x82\xcc\x83x", 5, "e\xcc\x81\xcc\x82x   |",
-         "ex   |"},
+        {"the third mark is dropped", "e\xcc\x81\xcc\x82\xcc\x83x", 5, "e\xcc\x81\xcc\x82x   |", "ex   |"},
         {"a wide one the field ends inside", "ab\xe4\xb8\xad", 3, "ab |", "ab |"},
         {"the field cuts the text", "abcdef", 3, "abc|", "abc|"},
-        {"malformed bytes", "a\xff\xe4\xb8", 5, "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd |",
-         "a??? |"},
+        {"malformed bytes", "a\xff\xe4\xb8", 5, "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd |", "a??? |"},
         {"a C0 control keeps its glyph", "a\x1b", 3, "a\xe2\x86\x90 |", "a\x1b |"},
         {"a C1 control", "a\xc2\x9b", 3, "a\xef\xbf\xbd |", "a? |"},
-        {"a bidirectional override",
-         "a\xe2\x80\xae"
-         "b",
-         3,
-         "a\xef\xbf\xbd"
-         "b|",
-         "a?b|"},
+        {"a bidirectional override", "a\xe2\x80\xae" "b", 3, "a\xef\xbf\xbd" "b|", "a?b|"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,10 @@
 // The window lines the screens share, tab expansion and text blocks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "frame/title.h"
 #include "platform/headless.h"
 #include "screen/display.h"
 #include "screen/windows.h"
@@ -39,16 +41,17 @@ TEST_F(WindowLines, ListStatusWithAndWithoutSelection) {
         const char* select;
         std::string text;
     } cases[] = {
-        {"NoSelection", 7, 1, "", "PELDRA 2.2                  Count: 7      Current: 1    "},
-        {"FullFields", 12345, 12345, "",
-         "PELDRA 2.2                  Count: 12345  Current: 12345"},
-        {"Selection", 3, 2, "92",
-         "PELDRA 2.2                  Count: 3      Current: 2      Select: 92"},
+        {"NoSelection", 7, 1, "", "Count: 7      Current: 1    "},
+        {"FullFields", 12345, 12345, "", "Count: 12345  Current: 12345"},
+        {"Selection", 3, 2, "92", "Count: 3      Current: 2      Select: 92"},
     };
+    // The title in 26 columns and two blanks after the four at the start.
+    const std::string title =
+        "    " + std::string(programTitle) + std::string(28 - std::strlen(programTitle), ' ');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        showListStatus("PELDRA 2.2", c.count, c.current, c.select);
-        std::string expected = "    " + c.text;
+        showListStatus(programTitle, c.count, c.current, c.select);
+        std::string expected = title + c.text;
         expected.resize(80, ' ');
         EXPECT_EQ(headless::rowText(1), expected);
     }

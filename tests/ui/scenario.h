@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,30 +42,73 @@
 #include "ui/log.h"
 #include "ui/screens.h"
 
-// The name the scenario tests knew for freeDirectoryChain(&directoryHead).
-inline void releaseDirectoryChain() {
-    freeDirectoryChain(&directoryHead);
-}
-
 namespace scenario {
 
 namespace headless = platform::headless;
 
-// How a run ended.
-constexpr int waitedForKey = -2;
-constexpr int returned = -1;
+// How a run ended: the program exited (with its exit code), it waited for
+// a key after the last one queued, or the code returned.
+enum class Ended { Exit, WaitingForKey, Returned };
 
-// Runs code; the exit code it ended with, waitedForKey or returned.
+struct Outcome {
+    Ended how;
+    int code = 0;  // the exit code, for Ended::Exit
+    bool operator==(const Outcome&) const = default;
+};
+
+inline constexpr Outcome waitedForKey{Ended::WaitingForKey};
+inline constexpr Outcome returned{Ended::Returned};
+constexpr Outcome exited(int code) {
+    return {Ended::Exit, code};
+}
+
+// How a failed comparison shows an outcome.
+inline void PrintTo(const Outcome& outcome, std::ostream* out) {
+    switch (outcome.how) {
+        case Ended::Exit:
+            *out << "exited(" << outcome.code << ")";
+            break;
+        case Ended::WaitingForKey:
+            *out << "waitedForKey";
+            break;
+        case Ended::Returned:
+            *out << "returned";
+            break;
+    }
+}
+
+// Runs code and tells how it ended.
 template <class Code>
-int outcomeOf(Code&& code) {
+Outcome outcomeOf(Code&& code) {
     try {
         code();
     } catch (const headless::ProgramExit& exit) {
-        return exit.code;
+        return exited(exit.code);
     } catch (const headless::KeysExhausted&) {
         return waitedForKey;
     }
     return returned;
+}
+
+// Keys to queue for a run, in order.
+using KeySeq = std::vector<uint16_t>;
+
+// The keys of `a`, then those of `b`.
+inline KeySeq operator+(KeySeq a, const KeySeq& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The keys that type `text`.
+inline KeySeq typed(const std::string& text) {
+    KeySeq keys;
+    for (unsigned char c : text) keys.push_back(c);
+    return keys;
+}
+
+// `key`, `times` times.
+inline KeySeq repeated(uint16_t key, int times) {
+    return KeySeq(static_cast<size_t>(times), key);
 }
 
 // One catalogue line: directory, file name, size, type, date, description.
@@ -189,28 +234,45 @@ protected:
     }
 
     static void keys(std::initializer_list<uint16_t> codes) { headless::pushKeys(codes); }
-    static void keys(const std::vector<uint16_t>& codes) {
+    static void keys(const KeySeq& codes) {
         for (uint16_t code : codes) headless::pushKeys({code});
     }
     static void type(const std::string& text) { headless::pushText(text); }
 
-    // The program from its start, with the keys queued so far.
-    int run() {
+    // The program from its start: what the run before left is released and
+    // the faults cleared, `before` runs (to arm faults), the keys are queued
+    // after those queued so far, and the main sequence runs with data, index
+    // and config as its arguments.
+    Outcome run(const KeySeq& queued = {}, const std::function<void()>& before = nullptr) {
+        platform::faults::clear();
         release();
-        return outcomeOf([&] { startProgram(); });
+        startAfresh();
+        if (before) before();
+        keys(queued);
+        return quietly([&] { startProgram(); });
     }
-    // The main sequence with data, index and config as its arguments, on the
-    // state as it stands.
     void startProgram() {
         const char* argv[] = {"peldra", data.c_str(), index.c_str(), config.c_str(), nullptr};
         runMainSequence(4, argv);
     }
-    // Goes on where a run stopped for want of keys, in the screen it was in.
-    static int resumeFileList() {
-        return outcomeOf([] { runFileListScreen(); });
+    // Goes on with a screen loop (runFileListScreen, runDirectoryListScreen)
+    // where a run stopped for want of keys, with these keys queued too.
+    Outcome resume(void (*screen)(), const KeySeq& queued = {}) {
+        keys(queued);
+        return quietly(screen);
     }
-    static int resumeDirectoryList() {
-        return outcomeOf([] { runDirectoryListScreen(); });
+    // Runs code with what it writes to standard output (the start-up's
+    // reports before the screen is up) kept in `printed`.
+    Outcome quietly(const std::function<void()>& code) {
+        testing::internal::CaptureStdout();
+        try {
+            Outcome ended = outcomeOf(code);
+            printed = testing::internal::GetCapturedStdout();
+            return ended;
+        } catch (...) {
+            printed = testing::internal::GetCapturedStdout();
+            throw;
+        }
     }
 
     // Sets the count of the directory's record in the index file (records
@@ -247,6 +309,9 @@ protected:
         ::resetProgramState();
     }
     static void resetProgramState() { ::resetProgramState(); }
+    // What run does between the release and `before`: nothing here, the
+    // keys queued and the screen set up before run stay.
+    virtual void startAfresh() {}
 
     static void unsetVariables() {
         for (const char* name : {"PELDRA", "PELSRC", "PELNDX", "PELCFG", "LOGS"}) unsetenv(name);
@@ -254,6 +319,7 @@ protected:
 
     ScratchDir dir;
     std::string data, index, config;
+    std::string printed;  // the standard output of the last run or resume
 };
 
 }  // namespace scenario

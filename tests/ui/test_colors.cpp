@@ -16,8 +16,12 @@
 #include "screen/display.h"
 #include "screen/windows.h"
 #include "ui/colors.h"
+#include "ui/scenario.h"
 
 namespace headless = platform::headless;
+using scenario::exited;
+using scenario::Outcome;
+using scenario::returned;
 
 namespace {
 
@@ -32,20 +36,18 @@ protected:
     }
     void TearDown() override { colorConfig = saved_; }
 
-    // Loads from the file `name` in the scratch directory (written first when
-    // content is given); returns the exit code, or -1 when the load returned.
-    int load(const char* content, size_t size) {
+    // Loads from peldra.con in the scratch directory (written first when
+    // content is given); how the load ended, its standard output in output_.
+    Outcome load(const char* content, size_t size) {
         if (content) dir_.write("peldra.con", std::string(content, size));
-        std::strcpy(configFilePath, dir_.dos("peldra.con").c_str());
+        return loadFrom(dir_.dos("peldra.con"));
+    }
+    Outcome loadFrom(const std::string& path) {
+        std::strcpy(configFilePath, path.c_str());
         testing::internal::CaptureStdout();
-        int code = -1;
-        try {
-            loadColorConfig();
-        } catch (const headless::ProgramExit& exit) {
-            code = exit.code;
-        }
+        Outcome ended = scenario::outcomeOf([] { loadColorConfig(); });
         output_ = testing::internal::GetCapturedStdout();
-        return code;
+        return ended;
     }
 
     ScratchDir dir_;
@@ -56,25 +58,28 @@ protected:
 TEST_F(ColorConfiguration, LoadsOrRefuses) {
     const std::string current = "PELCFG01" + goodColors;
     const std::string old = "PELCFG00";
+    const std::string invalid = "Invalid configuration file\n";
+    const std::string outOfDate =
+        "The configuration file format is out of date.\n\nThe program will create a new "
+        "configuration file\nwhen you execute the \"Save to disk\" option from\nthe color "
+        "modification screen.\n\nPress any key...";
     struct Case {
         const char* name;
         bool file;
         std::string content;
-        int exitCode;
+        Outcome ended;
         std::string output;
         bool defaults;
     } cases[] = {
-        {"NoFile", false, "", -1, "", true},
-        {"Current", true, current, -1, "", false},
-        {"LongerThanTheRecord", true, current + "tail", -1, "", false},
-        {"OneByteShort", true, current.substr(0, 21), 1, "Invalid configuration file\n", true},
-        {"Empty", true, "", 1, "Invalid configuration file\n", true},
-        {"OtherSignature", true, "PELCFG02" + goodColors, 1, "Invalid configuration file\n", true},
-        {"OutOfDate", true, old, -1,
-         "The configuration file format is out of date.\n\nThe program will create a new "
-         "configuration file\nwhen you execute the \"Save to disk\" option from\nthe color "
-         "modification screen.\n\nPress any key...",
-         true},
+        // clang-format off
+        {"NoFile", false, "", returned, "", true},
+        {"Current", true, current, returned, "", false},
+        {"LongerThanTheRecord", true, current + "tail", returned, "", false},
+        {"OneByteShort", true, current.substr(0, 21), exited(1), invalid, true},
+        {"Empty", true, "", exited(1), invalid, true},
+        {"OtherSignature", true, "PELCFG02" + goodColors, exited(1), invalid, true},
+        {"OutOfDate", true, old, returned, outOfDate, true},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,10 +88,10 @@ TEST_F(ColorConfiguration, LoadsOrRefuses) {
         std::remove(dir_.path("peldra.con").c_str());
         headless::reset();
         headless::pushKeys({'x'});
-        int code = c.file ? load(c.content.data(), c.content.size()) : load(nullptr, 0);
-        EXPECT_EQ(code, c.exitCode);
+        Outcome ended = c.file ? load(c.content.data(), c.content.size()) : load(nullptr, 0);
+        EXPECT_EQ(ended, c.ended);
         EXPECT_EQ(output_, c.output);
-        if (c.exitCode == -1) {
+        if (c.ended == returned) {
             EXPECT_EQ(colorConfig.colors[0][0], c.defaults ? 9 : 7);
         }
         // Only the out-of-date text waits for a key.
@@ -95,17 +100,8 @@ TEST_F(ColorConfiguration, LoadsOrRefuses) {
 }
 
 TEST_F(ColorConfiguration, MissingDirectoryIsAnError) {
-    std::strcpy(configFilePath, dir_.dos("nodir/peldra.con").c_str());
-    testing::internal::CaptureStdout();
-    int code = -1;
-    try {
-        loadColorConfig();
-    } catch (const headless::ProgramExit& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error reading configuration file:\nDirectory not found\n");
+    EXPECT_EQ(loadFrom(dir_.dos("nodir/peldra.con")), exited(1));
+    EXPECT_EQ(output_, "Error reading configuration file:\nDirectory not found\n");
 }
 
 TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
@@ -120,13 +116,13 @@ TEST_F(ColorConfiguration, ReadOnlyFileIsRefused) {
     } else {
         chmod(dir_.path("peldra.con").c_str(), 0444);
     }
-    int code = load(nullptr, 0);
+    Outcome ended = load(nullptr, 0);
     // Left immutable, the file would outlive the scratch directory.
     if (immutable) {
         EXPECT_EQ(std::system(("chattr -i " + dir_.path("peldra.con")).c_str()), 0)
             << "the immutable flag stayed on " << dir_.path("peldra.con");
     }
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(ended, exited(1));
     EXPECT_EQ(output_,
               "Error reading configuration file:\nConfiguration file must not be readonly\n");
 }
@@ -136,7 +132,7 @@ TEST_F(ColorConfiguration, ColorBytesAboveFifteenHarmNothingElse) {
     wild[8 + 2 * ListHighlight] = static_cast<char>(200);      // highlight foreground
     wild[8 + 2 * ListHighlight + 1] = static_cast<char>(255);  // and background
     wild[8 + 2 * ListText] = static_cast<char>(17);
-    ASSERT_EQ(load(wild.data(), wild.size()), -1);
+    ASSERT_EQ(load(wild.data(), wild.size()), returned);
     detectDisplay();
     fitWindows(screenRows);
     applyColors();

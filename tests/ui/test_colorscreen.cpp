@@ -19,9 +19,16 @@
 #include "screen/windows.h"
 #include "ui/colors.h"
 #include "ui/colorscreen.h"
+#include "ui/scenario.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
+using scenario::KeySeq;
+using scenario::operator+;
+using scenario::Outcome;
+using scenario::repeated;
+using scenario::returned;
+using scenario::waitedForKey;
 
 namespace {
 
@@ -54,16 +61,10 @@ protected:
         fs::remove_all(directory_, ignored);
     }
 
-    // Runs the screen with the keys queued; true when it returned, false when
-    // it was still waiting for a key when they ran out.
-    static bool run(std::initializer_list<uint16_t> keys) {
+    // Runs the screen with the keys queued and tells how it ended.
+    static Outcome runScreen(std::initializer_list<uint16_t> keys) {
         headless::pushKeys(keys);
-        try {
-            runColorScreen();
-        } catch (const headless::KeysExhausted&) {
-            return false;
-        }
-        return true;
+        return scenario::outcomeOf([] { runColorScreen(); });
     }
 
     std::string configFile() const {
@@ -95,7 +96,7 @@ std::string textAt(int row, int column, size_t length) {
 }
 
 TEST_F(ColorScreen, Layout) {
-    EXPECT_FALSE(run({}));
+    EXPECT_EQ(runScreen({}), waitedForKey);
     EXPECT_EQ(textAt(1, 28, 26), "Color Modification Screen ");
     EXPECT_EQ(textAt(24, 21, 41), "F1-Finish   F2-Save to disk   ESC-Cancel ");
     EXPECT_EQ(textAt(25, 1, 80), std::string(80, ' '));
@@ -118,7 +119,7 @@ TEST_F(ColorScreen, Layout) {
 // beside the chosen element only.
 TEST_F(ColorScreen, MarkersAndSampleBars) {
     colorElementIndex = 3;
-    EXPECT_FALSE(run({keys::Right}));
+    EXPECT_EQ(runScreen({keys::Right}), waitedForKey);
     for (int i = 0; i < screenElementCount; ++i) {
         SCOPED_TRACE(i);
         int row = 7 + i;
@@ -138,42 +139,27 @@ TEST_F(ColorScreen, MarkersAndSampleBars) {
 TEST_F(ColorScreen, KeysAndLimits) {
     struct Case {
         const char* name;
-        std::initializer_list<uint16_t> keys;
+        KeySeq keys;
         int element;
         uint8_t foreground, background;
     } const cases[] = {
-        {"Right stops at 15",
-         {keys::Down, keys::Down, keys::Down, keys::Right, keys::Right, keys::Right, keys::Right,
-          keys::Right, keys::Right},
-         3,
-         15,
-         0},
+        // clang-format off
+        {"Right stops at 15", repeated(keys::Down, 3) + repeated(keys::Right, 6), 3, 15, 0},
         {"Left stops at 0", {keys::Down, keys::Down, keys::Left, keys::Left}, 2, 0, 3},
         {"Ctrl-Left stops at 0", {keys::CtrlLeft}, 0, 7, 0},
-        {"Ctrl-Right goes up to 15",
-         {keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight, keys::CtrlRight,
-          keys::CtrlRight, keys::CtrlRight},
-         0,
-         7,
-         15},
+        {"Ctrl-Right goes up to 15", repeated(keys::CtrlRight, 17), 0, 7, 15},
         {"Ctrl-Left after Ctrl-Right", {keys::CtrlRight, keys::CtrlRight, keys::CtrlLeft}, 0, 7, 1},
         {"Up at the first element", {keys::Up, keys::Right}, 0, 8, 0},
-        {"Down at the last element",
-         {keys::Down, keys::Down, keys::Down, keys::Down, keys::Down, keys::Down, keys::Down,
-          keys::Down, keys::Left},
-         6,
-         14,
-         0},
+        {"Down at the last element", repeated(keys::Down, 8) + KeySeq{keys::Left}, 6, 14, 0},
         {"other keys ignored", {'a', keys::F10, keys::Enter, keys::PgDn, keys::Right}, 0, 8, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         colorConfig = savedConfig_;
         colorElementIndex = 0;
-        headless::pushKeys(c.keys);
-        EXPECT_TRUE(run({keys::F1}));
+        for (uint16_t key : c.keys) headless::pushKeys({key});
+        EXPECT_EQ(runScreen({keys::F1}), returned);
         EXPECT_EQ(colorElementIndex, c.element);
         ColorConfig expected = defaultsWith(c.element, c.foreground, c.background);
         EXPECT_EQ(std::memcmp(&colorConfig, &expected, sizeof expected), 0);
@@ -181,8 +167,9 @@ TEST_F(ColorScreen, KeysAndLimits) {
 }
 
 TEST_F(ColorScreen, EscDiscardsChanges) {
-    EXPECT_TRUE(run(
-        {keys::Down, keys::Down, keys::Down, keys::Down, keys::Right, keys::CtrlRight, keys::Esc}));
+    EXPECT_EQ(runScreen({keys::Down, keys::Down, keys::Down, keys::Down, keys::Right,
+                         keys::CtrlRight, keys::Esc}),
+              returned);
     EXPECT_EQ(std::memcmp(&colorConfig, &savedConfig_, sizeof colorConfig), 0);
     EXPECT_EQ(helpWindow.foreground, 11);
     EXPECT_EQ(helpWindow.background, 0);
@@ -192,7 +179,8 @@ TEST_F(ColorScreen, EscDiscardsChanges) {
 }
 
 TEST_F(ColorScreen, F1KeepsForTheRun) {
-    EXPECT_TRUE(run({keys::Down, keys::Down, keys::Right, keys::CtrlRight, keys::F1}));
+    EXPECT_EQ(runScreen({keys::Down, keys::Down, keys::Right, keys::CtrlRight, keys::F1}),
+              returned);
     EXPECT_EQ(colorConfig.colors[ListHighlight][0], 1);
     EXPECT_EQ(colorConfig.colors[ListHighlight][1], 4);
     for (const ListView* view : {&directoryView, &fileView}) {
@@ -204,7 +192,7 @@ TEST_F(ColorScreen, F1KeepsForTheRun) {
 }
 
 TEST_F(ColorScreen, F2KeepsAndSaves) {
-    EXPECT_TRUE(run({keys::Down, keys::Right, keys::F2}));
+    EXPECT_EQ(runScreen({keys::Down, keys::Right, keys::F2}), returned);
     EXPECT_EQ(statusCode, status::configFileCreated);
     EXPECT_EQ(colorConfig.colors[ListHeadings][0], 4);
     EXPECT_EQ(headingWindow.foreground, 4);
@@ -213,15 +201,15 @@ TEST_F(ColorScreen, F2KeepsAndSaves) {
     EXPECT_EQ(configFile().substr(0, 8), "PELCFG01");
 
     statusCode = 0;
-    EXPECT_TRUE(run({keys::CtrlRight, keys::F2}));
+    EXPECT_EQ(runScreen({keys::CtrlRight, keys::F2}), returned);
     EXPECT_EQ(statusCode, 0);
     EXPECT_EQ(configFile(), configBytes());
     EXPECT_EQ(configFile()[11], 1);  // element 1's background
 }
 
 TEST_F(ColorScreen, ChosenElementKeptBetweenVisits) {
-    EXPECT_TRUE(run({keys::Down, keys::Down, keys::Esc}));
-    EXPECT_FALSE(run({}));
+    EXPECT_EQ(runScreen({keys::Down, keys::Down, keys::Esc}), returned);
+    EXPECT_EQ(runScreen({}), waitedForKey);
     EXPECT_EQ(colorElementIndex, 2);
     EXPECT_EQ(headless::characterAt(9, 11), 0x10);
     EXPECT_EQ(headless::characterAt(7, 11), ' ');
@@ -230,7 +218,7 @@ TEST_F(ColorScreen, ChosenElementKeptBetweenVisits) {
 // A changed terminal size brings the whole screen back with the changes
 // made so far.
 TEST_F(ColorScreen, ResizeRedraws) {
-    EXPECT_FALSE(run({keys::Right, keys::Resize}));
+    EXPECT_EQ(runScreen({keys::Right, keys::Resize}), waitedForKey);
     EXPECT_EQ(textAt(1, 28, 25), "Color Modification Screen");
     EXPECT_EQ(headless::characterAt(6, 7), 0xDA);
     EXPECT_EQ(textAt(7, 13, 15), "Top status line");

@@ -18,6 +18,7 @@
 #include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/status.h"
+#include "frame/title.h"
 #include "ui/find.h"
 #include "ui/findfilter.h"
 #include "ui/findtext.h"
@@ -31,6 +32,26 @@ using scenario::line;
 using scenario::statusLine;
 using scenario::trimmed;
 using scenario::waitedForKey;
+
+// What directoryMayMatch says of the directory, the status of loading its
+// files and whether one of them matches the search text; the data stream
+// is closed after.
+struct Answers {
+    bool mayMatch, matches;
+    int loadStatus;
+};
+Answers askAndMatch(DirNode* directory) {
+    startDirectoryScan(searchString);
+    Answers answers{directoryMayMatch(directory), false, 0};
+    FileNode* files = loadFileList(directory);
+    answers.loadStatus = statusCode;
+    long count = 0;
+    answers.matches = matchInChain(selectFiles(files, &count)) != -1;
+    freeFileChain(&files);
+    closeTextStream(&dataStream);
+    statusCode = 0;
+    return answers;
+}
 
 TEST(MatchInChain, NameOrDescriptionInEitherCase) {
     FileNode* chain = nullptr;
@@ -90,40 +111,29 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
         bool matches;
     };
     std::vector<Case> cases = {
+        // clang-format off
         {"QuotesInsideTheWord", other, "D,,A.ZIP,,1,B,930101,Re\"ad\"me\n", other, "readme", true},
-        {"AfterACommaInsideQuotes", other, "D,,\"A,B.ZIP\",,1,B,930101,Readme\n", other, "readme",
-         true},
-        {"CommaInsideTheQuotedMatch", other, "D,,A.ZIP,,1,B,930101,\"Tools, readme\"\n", other,
-         "s, read", true},
-        {"LastLineOfTheDirectory", other, plain + plain + "D,,A.ZIP,,1,B,930101,Readme\n", other,
-         "readme", true},
-        {"LastLineOfTheFileWithoutLineEnd", other, plain + "D,,A.ZIP,,1,B,930101,Readme", "",
-         "readme", true},
+        {"AfterACommaInsideQuotes", other, "D,,\"A,B.ZIP\",,1,B,930101,Readme\n", other, "readme", true},
+        {"CommaInsideTheQuotedMatch", other, "D,,A.ZIP,,1,B,930101,\"Tools, readme\"\n", other, "s, read", true},
+        {"LastLineOfTheDirectory", other, plain + plain + "D,,A.ZIP,,1,B,930101,Readme\n", other, "readme", true},
+        {"LastLineOfTheFileWithoutLineEnd", other, plain + "D,,A.ZIP,,1,B,930101,Readme", "", "readme", true},
         {"LowerCaseText", "", "D,,A.ZIP,,1,B,930101,readme\n", "", "README", true},
         {"UpperCaseText", "", "D,,A.ZIP,,1,B,930101,README\n", "", "readme", true},
         {"InTheFileName", "", "D,,READ.ME,,1,B,930101,x\n", "", "d.m", true},
         {"CarriageReturnInside", "", "D,,A.ZIP,,1,B,930101,Rea\rdme\r\n", "", "readme", true},
-        {"AcrossTheStreamsBlocks", "",
-         filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
+        {"AcrossTheStreamsBlocks", "", filler + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
         // The stream's buffer ends inside the word.
-        {"AcrossARefill", "",
-         std::string(filler, 0, 1023 * 64) + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') +
-             "Readme\n",
-         "", "readme", true},
+        {"AcrossARefill", "", std::string(filler, 0, 1023 * 64) + "D,,A.ZIP,,1,B,930101," + std::string(40, 'x') + "Readme\n", "", "readme", true},
         // The directory begins with the piece after another's first 255
         // characters, at the carriage return that the piece's reading drops.
-        {"AtAPieceAfterALoneCarriageReturn", pieceBefore("x"), "\rD,,A.ZIP,,1,B,930101,Readme\n",
-         other, "readme", true},
-        {"OnlyInThePieceBefore", pieceBefore("Readme"), "\rD,,P.ZIP,,1,B,930101,Plain\n", other,
-         "readme", false},
+        {"AtAPieceAfterALoneCarriageReturn", pieceBefore("x"), "\rD,,A.ZIP,,1,B,930101,Readme\n", other, "readme", true},
+        {"OnlyInThePieceBefore", pieceBefore("Readme"), "\rD,,P.ZIP,,1,B,930101,Plain\n", other, "readme", false},
         {"NoMatch", other, plain + plain, other, "readme", false},
         {"OnlyInTheNextDirectory", other, other, readme, "readme", false},
         {"OnlyInThePreviousDirectory", readme, other, other, "readme", false},
-        {"RareLettersOfTheText", other, plain + "D,,A.ZIP,,1,B,930101,\"Zqxwv qzxwvqj\"\r\n", other,
-         "qzxwvqj", true},
-        {"CommonLettersNowhere", other,
-         other + "D,,EAST.ZIP,,1,B,930101,\"" + std::string(60, 'e') + " sea tease\"\n" + other,
-         other, "essesareaeee", false},
+        {"RareLettersOfTheText", other, plain + "D,,A.ZIP,,1,B,930101,\"Zqxwv qzxwvqj\"\r\n", other, "qzxwvqj", true},
+        {"CommonLettersNowhere", other, other + "D,,EAST.ZIP,,1,B,930101,\"" + std::string(60, 'e') + " sea tease\"\n" + other, other, "essesareaeee", false},
+        // clang-format on
     };
     // Lines long enough for the many-bytes-at-once scan, with the match, a
     // quote, a run of quotes and carriage returns inside it or none, or
@@ -186,18 +196,10 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
             static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
         copyLower(searchString, c.entered);
 
-        startDirectoryScan(searchString);
-        bool mayMatch = directoryMayMatch(&directory);
-        FileNode* files = loadFileList(&directory);
-        ASSERT_EQ(statusCode, 0) << c.name;
-        long count = 0;
-        bool matches = matchInChain(selectFiles(files, &count)) != -1;
-        freeFileChain(&files);
-        closeTextStream(&dataStream);
-        statusCode = 0;
-
-        EXPECT_EQ(matches, c.matches) << c.name;
-        EXPECT_EQ(mayMatch, c.matches) << c.name;
+        Answers answers = askAndMatch(&directory);
+        ASSERT_EQ(answers.loadStatus, 0) << c.name;
+        EXPECT_EQ(answers.matches, c.matches) << c.name;
+        EXPECT_EQ(answers.mayMatch, c.matches) << c.name;
     }
     dataStream = savedStream;
     std::memcpy(searchString, savedSearch, sizeof savedSearch);
@@ -215,17 +217,17 @@ TEST(DirectoryMayMatch, PivotPassFindsWhatThePlainOneFinds) {
     };
     const std::string line = "D,,L.ZIP,,1,B,930101,\"" + std::string(70, 'x') + "\"\r\n";
     std::vector<Case> cases = {
+        // clang-format off
         {"Plain", line + "D,,A.ZIP,,1,B,930101,Readme\r\n" + line, "readme"},
         {"QuotesBesideThePivot", line + "D,,A.ZIP,,1,B,930101,R\"e\"a\"d\"m\"e\r\n", "readme"},
-        {"RunsOfQuotesAndCarriageReturns", line + "D,,A.ZIP,,1,B,\"\"Re\r\"\"ad\"\"\"me\"\n",
-         "readme"},
+        {"RunsOfQuotesAndCarriageReturns", line + "D,,A.ZIP,,1,B,\"\"Re\r\"\"ad\"\"\"me\"\n", "readme"},
         {"AtTheDataStart", "readme" + line, "readme"},
         {"AtTheDataEnd", line + "READM", "readme"},
         {"CutAtTheStart", "me" + line, "readme"},
         {"NoMatch", line + line + "D,,A.ZIP,,1,B,930101,Reading me\n", "readme"},
-        {"CommonLetters", line + "D,,E.ZIP,,1,B,930101,\"eses sea tease essesareaeee\"\n",
-         "essesareaeee"},
+        {"CommonLetters", line + "D,,E.ZIP,,1,B,930101,\"eses sea tease essesareaeee\"\n", "essesareaeee"},
         {"NonLetters", line + "D,,A.ZIP,,1,B,930101,1.2.3-x\n", "2.3-"},
+        // clang-format on
     };
     // Random bytes of a few letters, quotes, carriage returns and line feeds.
     uint32_t seed = 1;
@@ -281,6 +283,11 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
         for (int i = 0; i < n; ++i) text += plain;
         return text;
     };
+    // 400 small directories, the text in the 251st; all of them asked.
+    std::vector<std::string> many(400, lines(2));
+    many[250] = plain + readme;
+    std::vector<int> all400(400);
+    for (int i = 0; i < 400; ++i) all400[i] = i;
     struct Case {
         const char* name;
         std::vector<std::string> directories;  // back to back in the file
@@ -288,36 +295,21 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
         std::vector<int> matching;             // the directories holding the text
     };
     std::vector<Case> cases = {
+        // clang-format off
         {"MatchInTheLastLineOfOne", {lines(3), lines(2) + readme, lines(4)}, {0, 1, 2}, {1}},
         {"MatchInTheFirstLineOfTheNext", {lines(3), readme + lines(2), lines(4)}, {0, 1, 2}, {1}},
         // The text begins in the last bytes of one directory and goes on in
         // the first bytes of the next: a line end between, no match.
-        {"SplitAcrossTwoDirectories",
-         {lines(2) + "D,,S.ZIP,,1,B,930101,A Rea\r\n", "dme,,T.ZIP,,1,B,930101,x\r\n" + lines(2)},
-         {0, 1},
-         {}},
+        {"SplitAcrossTwoDirectories", {lines(2) + "D,,S.ZIP,,1,B,930101,A Rea\r\n", "dme,,T.ZIP,,1,B,930101,x\r\n" + lines(2)}, {0, 1}, {}},
         {"NotInFileOrder", {lines(2), readme, lines(3), lines(1)}, {3, 2, 0, 1}, {1}},
         {"BackwardsThroughTheFile", {readme, lines(2), readme, lines(3)}, {3, 2, 1, 0}, {0, 2}},
         // A date selection leaves the directory with the match out.
         {"OneLeftOut", {lines(2), readme, lines(3)}, {0, 2}, {1}},
-        {"ManySmallOnesOneMatch",
-         [&] {
-             std::vector<std::string> many(400, lines(2));
-             many[250] = plain + readme;
-             return many;
-         }(),
-         [] {
-             std::vector<int> all;
-             for (int i = 0; i < 400; ++i) all.push_back(i);
-             return all;
-         }(),
-         {250}},
+        {"ManySmallOnesOneMatch", many, all400, {250}},
         // More bytes than are scanned ahead at once, the match at the end.
-        {"LargerThanTheBytesScannedAhead",
-         {lines(2), lines(2000) + readme, lines(2)},
-         {0, 1, 2},
-         {1}},
+        {"LargerThanTheBytesScannedAhead", {lines(2), lines(2000) + readme, lines(2)}, {0, 1, 2}, {1}},
         {"LargeAndClean", {lines(2), lines(2000), lines(2), readme}, {0, 1, 2, 3}, {3}},
+        // clang-format on
     };
     ScratchDir dir;
     TextStream* savedStream = dataStream;
@@ -368,48 +360,28 @@ TEST(FieldHolds, CaseInTheCataloguesCharacterSet) {
         const char* entered;
         bool holds;
     } cases[] = {
+        // clang-format off
         {"AsciiEitherCase", Charset::Utf8, "Readme first", "README", true},
         {"TwoByteLetter", Charset::Utf8, "Menu du caf\xC3\xA9", "CAF\xC3\x89", true},
         {"TwoByteLetterUpperInTheField", Charset::Utf8, "\xC3\x84RZTE", "\xC3\xA4rzte", true},
         {"OtherAccentNever", Charset::Utf8, "caf\xC3\xA8", "caf\xC3\xA9", false},
         {"ThreeByteWithoutCase", Charset::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x9C\xAC", true},
-        {"SharpSCapital", Charset::Utf8,
-         "STRA\xE1\xBA\x9E"
-         "E",
-         "stra\xC3\x9F"
-         "e",
-         true},
+        {"SharpSCapital", Charset::Utf8, "STRA\xE1\xBA\x9E" "E", "stra\xC3\x9F" "e", true},
         {"LongSMeetsS", Charset::Utf8, "Ki\xC5\xBFs", "kiss", true},
         {"DottedCapitalIMeetsI", Charset::Utf8, "K\xC4\xB0SS", "kiss", true},
         {"DotlessIMeetsI", Charset::Utf8, "k\xC4\xB1ss", "KISS", true},
-        {"KelvinSignMeetsK", Charset::Utf8,
-         "\xE2\x84\xAA"
-         "elvin",
-         "kelvin", true},
-        {"KelvinSignInTheText", Charset::Utf8, "KELVIN",
-         "\xE2\x84\xAA"
-         "elvin",
-         true},
-        {"FinalSigma", Charset::Utf8, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3",
-         "\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82", true},
-        {"MalformedByteAsItself", Charset::Utf8,
-         "a\xE9"
-         "b",
-         "A\xE9"
-         "B",
-         true},
-        {"MalformedByteNeverACharacter", Charset::Utf8,
-         "a\xC3\xA9"
-         "b",
-         "a\xE9"
-         "b",
-         false},
+        {"KelvinSignMeetsK", Charset::Utf8, "\xE2\x84\xAA" "elvin", "kelvin", true},
+        {"KelvinSignInTheText", Charset::Utf8, "KELVIN", "\xE2\x84\xAA" "elvin", true},
+        {"FinalSigma", Charset::Utf8, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x8C\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x86\xCF\x8C\xCF\x82", true},
+        {"MalformedByteAsItself", Charset::Utf8, "a\xE9" "b", "A\xE9" "B", true},
+        {"MalformedByteNeverACharacter", Charset::Utf8, "a\xC3\xA9" "b", "a\xE9" "b", false},
         {"ContinuationByteNeverInsideACharacter", Charset::Utf8, "caf\xC3\xA9", "\xA9", false},
         {"AsciiTextInAnAsciiField", Charset::Utf8, "plain", "LAI", true},
         {"Cp437OnlyAToZ", Charset::Cp437, "Caf\x82", "CAF\x82", true},
         {"Cp437AccentsKeepTheirCase", Charset::Cp437, "Caf\x90", "caf\x82", false},
         {"Cp437Utf8BytesByteForByte", Charset::Cp437, "caf\xC3\xA9", "CAF\xC3\x89", false},
         {"Cp437NoLongS", Charset::Cp437, "Ki\xC5\xBFs", "kiss", false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         CharsetFor charset(c.charset);
@@ -426,6 +398,7 @@ TEST(SteadyBytes, OnlyBytesThatEveryCaseHolds) {
         const char* entered;
         const char* run;
     } cases[] = {
+        // clang-format off
         {"Ascii", Charset::Utf8, "ReadMe", "readme"},
         {"LeadByteOfAnAccentedLetter", Charset::Utf8, "caf\xC3\xA9", "caf\xC3"},
         {"LongestRun", Charset::Utf8, "\xC3\x84rzte", "rzte"},
@@ -433,21 +406,12 @@ TEST(SteadyBytes, OnlyBytesThatEveryCaseHolds) {
         // i, k and s have cases outside ASCII; so has ẞ, of other bytes.
         {"LettersWithCasesOutsideAscii", Charset::Utf8, "kiss", ""},
         {"BetweenThem", Charset::Utf8, "skimpy", "mpy"},
-        {"SharpS", Charset::Utf8,
-         "stra\xC3\x9F"
-         "e",
-         "tra"},
-        {"KelvinSign", Charset::Utf8,
-         "\xE2\x84\xAA"
-         "elvin",
-         "elv"},
+        {"SharpS", Charset::Utf8, "stra\xC3\x9F" "e", "tra"},
+        {"KelvinSign", Charset::Utf8, "\xE2\x84\xAA" "elvin", "elv"},
         {"FinalSigmaShareNothing", Charset::Utf8, "\xCF\x82", ""},
-        {"MalformedBytesAsThemselves", Charset::Utf8,
-         "a\xE9"
-         "b",
-         "a\xE9"
-         "b"},
+        {"MalformedBytesAsThemselves", Charset::Utf8, "a\xE9" "b", "a\xE9" "b"},
         {"Cp437TheText", Charset::Cp437, "kiss\x82", "kiss\x82"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         CharsetFor charset(c.charset);
@@ -499,70 +463,23 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
         bool matches, mayMatch;
     };
     const std::vector<Case> cases = {
+        // clang-format off
         {"Ascii", Charset::Utf8, "readme", {"README", "ReadMe"}, true, true},
-        {"TwoByte",
-         Charset::Utf8,
-         "CAF\xC3\x89",
-         {"caf\xC3\xA9", "Caf\xC3\x89", "cAF\xC3\xA9"},
-         true,
-         true},
-        {"TwoByteFirst",
-         Charset::Utf8,
-         "\xC3\xA4rzte",
-         {"\xC3\x84RZTE", "\xC3\x84rzte"},
-         true,
-         true},
-        {"ThreeByte",
-         Charset::Utf8,
-         "\xE6\x97\xA5\xE6\x9C\xAC",
-         {"\xE6\x97\xA5\xE6\x9C\xAC"},
-         true,
-         true},
-        {"SharpSOfThreeBytes",
-         Charset::Utf8,
-         "stra\xC3\x9F"
-         "e",
-         {"STRA\xE1\xBA\x9E"
-          "E"},
-         true,
-         true},
-        {"FoldingToAscii",
-         Charset::Utf8,
-         "kiss",
-         {"K\xC4\xB0SS", "Ki\xC5\xBFs", "\xE2\x84\xAAiss", "k\xC4\xB1ss", "KISS"},
-         true,
-         true},
-        {"FoldingToAsciiInTheText",
-         Charset::Utf8,
-         "\xE2\x84\xAA"
-         "elvin",
-         {"kelvin", "KELVIN",
-          "\xE2\x84\xAA"
-          "elvin"},
-         true,
-         true},
+        {"TwoByte", Charset::Utf8, "CAF\xC3\x89", {"caf\xC3\xA9", "Caf\xC3\x89", "cAF\xC3\xA9"}, true, true},
+        {"TwoByteFirst", Charset::Utf8, "\xC3\xA4rzte", {"\xC3\x84RZTE", "\xC3\x84rzte"}, true, true},
+        {"ThreeByte", Charset::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC", {"\xE6\x97\xA5\xE6\x9C\xAC"}, true, true},
+        {"SharpSOfThreeBytes", Charset::Utf8, "stra\xC3\x9F" "e", {"STRA\xE1\xBA\x9E" "E"}, true, true},
+        {"FoldingToAscii", Charset::Utf8, "kiss", {"K\xC4\xB0SS", "Ki\xC5\xBFs", "\xE2\x84\xAAiss", "k\xC4\xB1ss", "KISS"}, true, true},
+        {"FoldingToAsciiInTheText", Charset::Utf8, "\xE2\x84\xAA" "elvin", {"kelvin", "KELVIN", "\xE2\x84\xAA" "elvin"}, true, true},
         {"OhmSign", Charset::Utf8, "\xE2\x84\xA6", {"\xCF\x89", "\xCE\xA9"}, true, true},
         {"OtherAccent", Charset::Utf8, "caf\xC3\xA9", {"caf\xC3\xA8"}, false, true},
         {"WithoutTheLeadByte", Charset::Utf8, "caf\xC3\xA9", {"CAFE"}, false, false},
-        {"MalformedByte",
-         Charset::Utf8,
-         "a\xE9"
-         "b",
-         {"A\xE9"
-          "B"},
-         true,
-         true},
-        {"MalformedByteNotACharacter",
-         Charset::Utf8,
-         "a\xE9"
-         "b",
-         {"a\xC3\xA9"
-          "b"},
-         false,
-         false},
+        {"MalformedByte", Charset::Utf8, "a\xE9" "b", {"A\xE9" "B"}, true, true},
+        {"MalformedByteNotACharacter", Charset::Utf8, "a\xE9" "b", {"a\xC3\xA9" "b"}, false, false},
         {"Cp437AccentsKeepTheirCase", Charset::Cp437, "caf\x82", {"CAF\x90"}, false, false},
         {"Cp437Utf8ByteForByte", Charset::Cp437, "caf\xC3\xA9", {"CAF\xC3\x89"}, false, false},
         {"Cp437SameBytes", Charset::Cp437, "caf\xC3\xA9", {"CAF\xC3\xA9"}, true, true},
+        // clang-format on
     };
     const std::string other = "OTHER,,O.ZIP,,1,B,930101,Other\n";
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
@@ -597,18 +514,12 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                         static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
                     copyLower(searchString, c.entered);
 
-                    startDirectoryScan(searchString);
-                    bool mayMatch = directoryMayMatch(&directory);
-                    FileNode* files = loadFileList(&directory);
-                    ASSERT_EQ(statusCode, 0) << c.name;
-                    long count = 0;
-                    bool matches = matchInChain(selectFiles(files, &count)) != -1;
-                    freeFileChain(&files);
-                    closeTextStream(&dataStream);
-                    statusCode = 0;
-
-                    EXPECT_EQ(matches, c.matches) << c.name << " " << inside << " " << shift;
-                    EXPECT_EQ(mayMatch, c.mayMatch) << c.name << " " << inside << " " << shift;
+                    Answers answers = askAndMatch(&directory);
+                    ASSERT_EQ(answers.loadStatus, 0) << c.name;
+                    EXPECT_EQ(answers.matches, c.matches)
+                        << c.name << " " << inside << " " << shift;
+                    EXPECT_EQ(answers.mayMatch, c.mayMatch)
+                        << c.name << " " << inside << " " << shift;
                 }
             }
         }
@@ -676,45 +587,21 @@ TEST_F(FindCommand, FromTheDirectoryList) {
         std::vector<uint16_t> keys;
         Expected expected;
     } cases[] = {
-        {"ReadMatchesReadme",
-         find({}, "READ"),
-         {true, statusLine("ALPHA", 3, 2), "TWO.ZIP", "", 0}},
-        {"FirstFileOfTheHighlightedDirectory",
-         find({}, "one.zip"),
-         {true, statusLine("ALPHA", 3, 1), "ONE.ZIP", "", 0}},
-        {"ThreeDirectoriesDown",
-         find({}, "delta"),
-         {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
-        {"StartsAtTheHighlightedDirectory",
-         find({keys::Down, keys::Down}, "readme"),
-         {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
-        {"DateSelectionHidesOlderFiles",
-         find({keys::F2, '9', '3', keys::Enter}, "readme"),
-         {true, statusLine("ALPHA", 2, 2, "93"), "THREE.ZIP", "", 0}},
-        {"EscDuringTheSearch",
-         find({}, "delta", {keys::Esc}),
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
-        {"DateSelectionLeavesOutTheFirstDirectories",
-         find({keys::F2, '9', '4', keys::Enter}, "delta"),
-         {true, statusLine("DELTA", 1, 1, "94"), "D1.ZIP", "", 1}},
-        {"NotFound",
-         find({keys::Down}, "zzz"),
-         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Search string not found", 1}},
-        {"LongerThanEveryField",
-         find({}, std::string(46, 'e')),
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
-        {"EscAtThePrompt",
-         {keys::Down, keys::F5, 'x', keys::Esc},
-         {false, statusLine("PELDRA 2.2", 5, 2), "BETA", "Command canceled", 1}},
-        {"EmptyEntry",
-         {keys::F5, keys::Enter},
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Command canceled", 0}},
-        {"NextBeforeAnyFind",
-         {keys::F6},
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not defined", 0}},
-        {"NextAfterACancelledFindKeepsTheText",
-         find({keys::Down, keys::Down}, "knight", {keys::Esc, keys::F5, 'z', keys::Esc, keys::F6}),
-         {true, statusLine("CHESS", 2, 1), "KNIGHT.ZIP", "", 2}},
+        // clang-format off
+        {"ReadMatchesReadme", find({}, "READ"), {true, statusLine("ALPHA", 3, 2), "TWO.ZIP", "", 0}},
+        {"FirstFileOfTheHighlightedDirectory", find({}, "one.zip"), {true, statusLine("ALPHA", 3, 1), "ONE.ZIP", "", 0}},
+        {"ThreeDirectoriesDown", find({}, "delta"), {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
+        {"StartsAtTheHighlightedDirectory", find({keys::Down, keys::Down}, "readme"), {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
+        {"DateSelectionHidesOlderFiles", find({keys::F2, '9', '3', keys::Enter}, "readme"), {true, statusLine("ALPHA", 2, 2, "93"), "THREE.ZIP", "", 0}},
+        {"EscDuringTheSearch", find({}, "delta", {keys::Esc}), {false, statusLine(programTitle, 5, 1), "ALPHA", "Command canceled", 0}},
+        {"DateSelectionLeavesOutTheFirstDirectories", find({keys::F2, '9', '4', keys::Enter}, "delta"), {true, statusLine("DELTA", 1, 1, "94"), "D1.ZIP", "", 1}},
+        {"NotFound", find({keys::Down}, "zzz"), {false, statusLine(programTitle, 5, 2), "BETA", "Search string not found", 1}},
+        {"LongerThanEveryField", find({}, std::string(46, 'e')), {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
+        {"EscAtThePrompt", {keys::Down, keys::F5, 'x', keys::Esc}, {false, statusLine(programTitle, 5, 2), "BETA", "Command canceled", 1}},
+        {"EmptyEntry", {keys::F5, keys::Enter}, {false, statusLine(programTitle, 5, 1), "ALPHA", "Command canceled", 0}},
+        {"NextBeforeAnyFind", {keys::F6}, {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not defined", 0}},
+        {"NextAfterACancelledFindKeepsTheText", find({keys::Down, keys::Down}, "knight", {keys::Esc, keys::F5, 'z', keys::Esc, keys::F6}), {true, statusLine("CHESS", 2, 1), "KNIGHT.ZIP", "", 2}},
+        // clang-format on
     };
     for (const Case& c : cases) check(c.name, c.keys, c.expected);
 }
@@ -725,39 +612,19 @@ TEST_F(FindCommand, FromTheFileList) {
         std::vector<uint16_t> keys;
         Expected expected;
     } cases[] = {
-        {"NeverTheHighlightedFile",
-         find({keys::Enter, keys::Down}, "readme"),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
-        {"NextMovesOn",
-         find({keys::Enter}, "readme", {keys::F6}),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
-        {"NextAtTheEndAsks",
-         find({keys::Enter}, "readme", {keys::F6, keys::F6}),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
-        {"YesSearchesOn",
-         find({keys::Enter}, "readme", {keys::F6, keys::F6, 'Y'}),
-         {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
-        {"LastFileHighlightedAsksAtOnce",
-         find({keys::Enter, keys::End}, "one.zip"),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
-        {"AnswerN",
-         find({keys::Enter, keys::End}, "one.zip", {'n'}),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
-        {"AnswerEsc",
-         find({keys::Enter, keys::End}, "one.zip", {keys::Esc}),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
-        {"EscDuringTheSearchOfTheRest",
-         find({keys::Enter, keys::End}, "delta", {'y', keys::Esc}),
-         {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Command canceled", 0}},
-        {"AnswerYThreeDirectoriesDown",
-         find({keys::Enter, keys::End}, "delta", {'y'}),
-         {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
-        {"LastDirectoryDoesNotAsk",
-         find({keys::End, keys::Enter}, "x"),
-         {true, statusLine("ECHO", 1, 1), "E1.ZIP", "Search string not found", 4}},
-        {"DateSelectionSkipsOlderFiles",
-         find({keys::F2, '9', '3', keys::Enter, keys::Enter}, "beginners", {'y'}),
-         {true, statusLine("ALPHA", 2, 1, "93"), "ONE.ZIP", "Search string not found", 0}},
+        // clang-format off
+        {"NeverTheHighlightedFile", find({keys::Enter, keys::Down}, "readme"), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
+        {"NextMovesOn", find({keys::Enter}, "readme", {keys::F6}), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "", 0}},
+        {"NextAtTheEndAsks", find({keys::Enter}, "readme", {keys::F6, keys::F6}), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
+        {"YesSearchesOn", find({keys::Enter}, "readme", {keys::F6, keys::F6, 'Y'}), {true, statusLine("CHESS", 2, 2), "ROOK.ZIP", "", 2}},
+        {"LastFileHighlightedAsksAtOnce", find({keys::Enter, keys::End}, "one.zip"), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", question, 0}},
+        {"AnswerN", find({keys::Enter, keys::End}, "one.zip", {'n'}), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
+        {"AnswerEsc", find({keys::Enter, keys::End}, "one.zip", {keys::Esc}), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Search string not found", 0}},
+        {"EscDuringTheSearchOfTheRest", find({keys::Enter, keys::End}, "delta", {'y', keys::Esc}), {true, statusLine("ALPHA", 3, 3), "THREE.ZIP", "Command canceled", 0}},
+        {"AnswerYThreeDirectoriesDown", find({keys::Enter, keys::End}, "delta", {'y'}), {true, statusLine("DELTA", 1, 1), "D1.ZIP", "", 3}},
+        {"LastDirectoryDoesNotAsk", find({keys::End, keys::Enter}, "x"), {true, statusLine("ECHO", 1, 1), "E1.ZIP", "Search string not found", 4}},
+        {"DateSelectionSkipsOlderFiles", find({keys::F2, '9', '3', keys::Enter, keys::Enter}, "beginners", {'y'}), {true, statusLine("ALPHA", 2, 1, "93"), "ONE.ZIP", "Search string not found", 0}},
+        // clang-format on
     };
     for (const Case& c : cases) check(c.name, c.keys, c.expected);
 }
@@ -777,38 +644,16 @@ TEST_F(FindCommand, CaseInTheCataloguesCharacterSet) {
         std::string text;
         Expected expected;
     } cases[] = {
-        {"Utf8TwoByteLetter",
-         CharsetChoice::Utf8,
-         "CAF\xC3\x89",
-         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
-        {"Utf8UpperCaseInTheCatalogue",
-         CharsetChoice::Utf8,
-         "\xC3\xA4rzte",
-         {true, statusLine("BETA", 1, 1), "B.ZIP", "", 1}},
-        {"Utf8FoldingToAscii",
-         CharsetChoice::Utf8,
-         "kiss",
-         {true, statusLine("GAMMA", 1, 1), "G.ZIP", "", 2}},
-        {"Utf8WithoutCase",
-         CharsetChoice::Utf8,
-         "\xE6\x9C\xAC",
-         {true, statusLine("DELTA", 1, 1), "D.ZIP", "", 3}},
-        {"Utf8OtherLetter",
-         CharsetChoice::Utf8,
-         "cafe",
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
-        {"Cp437SameBytes",
-         CharsetChoice::Cp437,
-         "caf\xC3\xA9",
-         {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
-        {"Cp437OnlyAToZ",
-         CharsetChoice::Cp437,
-         "CAF\xC3\x89",
-         {false, statusLine("PELDRA 2.2", 5, 1), "ALPHA", "Search string not found", 0}},
-        {"Cp437Letter",
-         CharsetChoice::Cp437,
-         "CAF\x82",
-         {true, statusLine("ECHO", 1, 1), "E.ZIP", "", 4}},
+        // clang-format off
+        {"Utf8TwoByteLetter", CharsetChoice::Utf8, "CAF\xC3\x89", {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Utf8UpperCaseInTheCatalogue", CharsetChoice::Utf8, "\xC3\xA4rzte", {true, statusLine("BETA", 1, 1), "B.ZIP", "", 1}},
+        {"Utf8FoldingToAscii", CharsetChoice::Utf8, "kiss", {true, statusLine("GAMMA", 1, 1), "G.ZIP", "", 2}},
+        {"Utf8WithoutCase", CharsetChoice::Utf8, "\xE6\x9C\xAC", {true, statusLine("DELTA", 1, 1), "D.ZIP", "", 3}},
+        {"Utf8OtherLetter", CharsetChoice::Utf8, "cafe", {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437SameBytes", CharsetChoice::Cp437, "caf\xC3\xA9", {true, statusLine("ALPHA", 1, 1), "A.ZIP", "", 0}},
+        {"Cp437OnlyAToZ", CharsetChoice::Cp437, "CAF\xC3\x89", {false, statusLine(programTitle, 5, 1), "ALPHA", "Search string not found", 0}},
+        {"Cp437Letter", CharsetChoice::Cp437, "CAF\x82", {true, statusLine("ECHO", 1, 1), "E.ZIP", "", 4}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         charsetChoice = c.charset;
@@ -824,7 +669,7 @@ TEST_F(FindCommand, AfterAMatchFurtherDownTheDirectoryListShowsItsDirectory) {
     keys({keys::Enter, 'y'});
     ASSERT_EQ(run(), waitedForKey);
     keys({keys::Esc});
-    ASSERT_EQ(resumeFileList(), scenario::returned);
+    ASSERT_EQ(resume(runFileListScreen), scenario::returned);
     EXPECT_EQ(fileHead, nullptr);
     // The directory list screen redraws itself from this view.
     EXPECT_EQ(directoryView.index, 3);
@@ -850,11 +695,11 @@ TEST_F(FindCommand, AReadErrorStopsTheSearchAndChangesNothing) {
     keys({keys::Down, keys::F5});
     type("delta");
     keys({keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_GE(faults::fired(faults::Kind::Read), 1);
     EXPECT_TRUE(onDirectoryList());
     EXPECT_EQ(messageRow(), "Access denied");
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 5, 2));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 5, 2));
     EXPECT_EQ(fileHead, nullptr);
 }
 

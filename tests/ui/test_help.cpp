@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/status.h"
+#include "frame/title.h"
 #include "platform/common/video_state.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
@@ -172,8 +173,9 @@ TEST(HelpTexts, FewExactLines) {
 TEST_F(HelpScreen, OwnSummaryLayout) {
     showLegend(directoryLegend);
     helpUntilKeysRunOut(directoryListHelp, 51, {});
-    EXPECT_EQ(headless::rowText(1),
-              "    PELDRA 2.2 Copyright (C) 2026 the peldra authors" + std::string(28, ' '));
+    std::string top = "    " + std::string(programTitle) + " Copyright (C) 2026 the peldra authors";
+    top.resize(80, ' ');
+    EXPECT_EQ(headless::rowText(1), top);
     EXPECT_EQ(textAt(2, 1), "");
     EXPECT_EQ(firstTextRow(), "\x18 \x19         Move to the previous or next item.");
     EXPECT_EQ(textAt(8, 1), "");  // the empty sixth line
@@ -211,18 +213,16 @@ TEST_F(HelpScreen, TopicKeys) {
         std::initializer_list<uint16_t> keys;
         const char* firstLine;
     } const cases[] = {
+        // clang-format off
         {"F2", {keys::F2}, "F2-Select   The Select command is for selecting files that were"},
         {"F5", {keys::F5}, "F5-Find     The Find command searches the file-name and"},
         {"F6", {keys::F6}, "F6-Next     The Next command is the same as the Find command"},
-        {"F7 from the directory list",
-         {keys::F7},
-         "F7-Write    The Write command writes the highlighted entry to an"},
+        {"F7 from the directory list", {keys::F7}, "F7-Write    The Write command writes the highlighted entry to an"},
         {"F8", {keys::F8}, "F8-Close    The Close command closes the output log file, so that"},
         {"F9", {keys::F9}, "F9-Color    The Color command is for modifying the screen colors."},
         {"F3", {keys::F3}, "F3-Go to    The Go to directory command highlights the next directory"},
-        {"F1 F5 F1",
-         {keys::F1, keys::F5, keys::F1},
-         "\x18 \x19         Move to the previous or next item."},
+        {"F1 F5 F1", {keys::F1, keys::F5, keys::F1}, "\x18 \x19         Move to the previous or next item."},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,7 +350,7 @@ TEST_F(HelpScreen, ResizeRedrawsCurrentTopic) {
     platform::video::resize(50, 80);
     helpUntilKeysRunOut(directoryListHelp, 51, {keys::F7, keys::Resize});
     ASSERT_EQ(screenRows, 50);
-    EXPECT_EQ(textAt(1, 5), "PELDRA 2.2 Copyright (C) 2026 the peldra authors");
+    EXPECT_EQ(textAt(1, 5), std::string(programTitle) + " Copyright (C) 2026 the peldra authors");
     EXPECT_EQ(firstTextRow(), "F7-Write    The Write command writes the highlighted entry to an");
     EXPECT_EQ(textAt(22, 1), "");
     EXPECT_EQ(textAt(47, 5), invitation);

@@ -14,6 +14,7 @@ namespace {
 
 namespace headless = platform::headless;
 namespace faults = platform::faults;
+using scenario::exited;
 using scenario::waitedForKey;
 
 using scenario::sample::bold;
@@ -101,7 +102,7 @@ TEST_F(OutputLog, EachWriteAppendsOneRecord) {
 
     // The same entry again asks nothing; then one of the next directory.
     keys({keys::F7, keys::CtrlPgDn, keys::F7, keys::F8});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(dir.read("OUT.LOG"), oneRecord + oneRecord + boldRecord);
     EXPECT_EQ(messageRow(), "Log file closed");
     EXPECT_EQ(logStream, nullptr);
@@ -145,7 +146,7 @@ TEST_F(OutputLog, AFullDiskKeepsTheLogOpenUntilCloseSucceeds) {
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
     keys({keys::F8});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_GE(faults::fired(faults::Kind::ShortWrite), 1);
     EXPECT_EQ(messageRow(), "Error closing text file");
     EXPECT_NE(logStream, nullptr);
@@ -153,7 +154,7 @@ TEST_F(OutputLog, AFullDiskKeepsTheLogOpenUntilCloseSucceeds) {
 
     faults::clear();
     keys({keys::F8});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(messageRow(), "Log file closed");
     EXPECT_EQ(logStream, nullptr);
     EXPECT_EQ(dir.read("OUT.LOG"), oneRecord);
@@ -164,11 +165,11 @@ TEST_F(OutputLog, F10StaysOnceWhenTheLogCannotBeWrittenOut) {
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
     keys({keys::F10});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(messageRow(), "Error closing text file");
     EXPECT_NE(logStream, nullptr);
     keys({keys::F10});
-    EXPECT_EQ(resumeFileList(), 0);
+    EXPECT_EQ(resume(runFileListScreen), exited(0));
 }
 
 TEST_F(OutputLog, F10StaysAgainForALaterLogThatCannotBeWrittenOut) {
@@ -176,23 +177,23 @@ TEST_F(OutputLog, F10StaysAgainForALaterLogThatCannotBeWrittenOut) {
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
     keys({keys::F10});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     ASSERT_NE(logStream, nullptr);
 
     // Room again: the log closes; a new entry goes into it; the disk fills.
     faults::clear();
     keys({keys::F8, keys::Down, keys::F7, keys::Up, keys::Enter, 'Y'});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     ASSERT_EQ(messageRow(), "Record written to log file");
     faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
     keys({keys::F10});
-    EXPECT_EQ(resumeFileList(), waitedForKey);
+    EXPECT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(messageRow(), "Error closing text file");
     ASSERT_NE(logStream, nullptr);
 
     faults::clear();
     keys({keys::F10});
-    EXPECT_EQ(resumeFileList(), 0);
+    EXPECT_EQ(resume(runFileListScreen), exited(0));
     EXPECT_EQ(dir.read("OUT.LOG"), oneRecord + "ALPHA\r\n" + two + "\r\n\r\n");
 }
 
@@ -217,7 +218,7 @@ TEST_F(OutputLog, TerminateWritesTheLogOrRescuesItsText) {
         if (c.diskFull) faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
         headless::raiseTerminate();
         keys({keys::Down});
-        EXPECT_EQ(resumeFileList(), c.exitCode) << c.name;
+        EXPECT_EQ(resume(runFileListScreen), exited(c.exitCode)) << c.name;
         faults::clear();
         EXPECT_EQ(dir.read("OUT.LOG"), c.inLog) << c.name;
         EXPECT_EQ(headless::exitRescue(), c.rescued) << c.name;

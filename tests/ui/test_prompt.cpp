@@ -65,13 +65,13 @@ protected:
         statusCode = 0;
     }
 
-    struct Outcome {
+    struct Answer {
         int accepted;
         std::string text;
     };
 
     // The Find prompt (47-byte buffer, empty input refused) with the keys.
-    Outcome find(const Keys& k) {
+    Answer find(const Keys& k) {
         push(k);
         char buffer[47];
         std::memset(buffer, 'Z', sizeof buffer);
@@ -105,12 +105,12 @@ protected:
 TEST_F(PromptEditor, FindFieldHolds46Characters) {
     const std::string full = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRST";  // 46
     ASSERT_EQ(full.size(), 46u);
-    Outcome typed = find(text(full + "!") + Keys{keys::Enter});
+    Answer typed = find(text(full + "!") + Keys{keys::Enter});
     EXPECT_EQ(typed.accepted, 1);
     EXPECT_EQ(typed.text, full);
 
     // A full field ignores more characters rather than pushing text out.
-    Outcome inserted = find(text(full) + Keys{keys::Home} + text("Z") + Keys{keys::Enter});
+    Answer inserted = find(text(full) + Keys{keys::Home} + text("Z") + Keys{keys::Enter});
     EXPECT_EQ(inserted.text, full);
 }
 
@@ -123,28 +123,21 @@ TEST_F(PromptEditor, EditingKeys) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Home then typing inserts at the start", text("abc") + Keys{keys::Home} + text("XY"),
-         nullptr, 47, "XYabc"},
-        {"Left and Right move within the text",
-         text("ac") + Keys{keys::Left} + text("b") + Keys{keys::Right, keys::Right} + text("d"),
-         nullptr, 47, "abcd"},
-        {"End after Home", text("ab") + Keys{keys::Home, keys::End} + text("c"), nullptr, 47,
-         "abc"},
-        {"Backspace removes before the cursor", text("abc") + Keys{keys::Left, keys::Backspace},
-         nullptr, 47, "ac"},
-        {"Backspace at the start does nothing", text("ab") + Keys{keys::Home, keys::Backspace},
-         nullptr, 47, "ab"},
+        // clang-format off
+        {"Home then typing inserts at the start", text("abc") + Keys{keys::Home} + text("XY"), nullptr, 47, "XYabc"},
+        {"Left and Right move within the text", text("ac") + Keys{keys::Left} + text("b") + Keys{keys::Right, keys::Right} + text("d"), nullptr, 47, "abcd"},
+        {"End after Home", text("ab") + Keys{keys::Home, keys::End} + text("c"), nullptr, 47, "abc"},
+        {"Backspace removes before the cursor", text("abc") + Keys{keys::Left, keys::Backspace}, nullptr, 47, "ac"},
+        {"Backspace at the start does nothing", text("ab") + Keys{keys::Home, keys::Backspace}, nullptr, 47, "ab"},
         {"Ctrl-U empties the field", text("abc") + Keys{keys::CtrlU} + text("d"), nullptr, 47, "d"},
-        {"Ins without a default text does nothing", text("ab") + Keys{keys::Ins}, nullptr, 47,
-         "ab"},
+        {"Ins without a default text does nothing", text("ab") + Keys{keys::Ins}, nullptr, 47, "ab"},
         {"Ins with an empty default text does nothing", text("ab") + Keys{keys::Ins}, "", 47, "ab"},
-        {"Ins brings the default text", text("9") + Keys{keys::Ins} + text("1"), "9201", 47,
-         "92011"},
+        {"Ins brings the default text", text("9") + Keys{keys::Ins} + text("1"), "9201", 47, "92011"},
         {"the default text is cut to the field", Keys{keys::Ins}, "12345678", 7, "123456"},
-        {"other extended keys are ignored", Keys{0x5300, keys::F1, 0x00FF} + text("a"), nullptr, 47,
-         "a"},
+        {"other extended keys are ignored", Keys{0x5300, keys::F1, 0x00FF} + text("a"), nullptr, 47, "a"},
         {"Tab is an ordinary character", text("a\tb"), nullptr, 47, "a\tb"},
         {"a small buffer limits the field", text("92010199"), nullptr, 7, "920101"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,18 +160,17 @@ TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
         std::string typed;  // the text once X is typed as well
     };
     const Case cases[] = {
+        // clang-format off
         {"cursor at the start", text("abc") + Keys{keys::Home, keys::Del}, "bc", "Xbc"},
-        {"cursor in the middle", text("abcd") + Keys{keys::Left, keys::Left, keys::Del}, "abd",
-         "abXd"},
+        {"cursor in the middle", text("abcd") + Keys{keys::Left, keys::Left, keys::Del}, "abd", "abXd"},
         {"cursor at the end does nothing", text("abc") + Keys{keys::Del}, "abc", "abcX"},
         {"an empty line", Keys{keys::Del}, "", "X"},
-        {"after Home and Right", text("abc") + Keys{keys::Home, keys::Right, keys::Del}, "ac",
-         "aXc"},
+        {"after Home and Right", text("abc") + Keys{keys::Home, keys::Right, keys::Del}, "ac", "aXc"},
         {"after Left at the end", text("abc") + Keys{keys::Left, keys::Del}, "ab", "abX"},
-        {"repeated to the end of the text",
-         text("abc") + Keys{keys::Left, keys::Left, keys::Del, keys::Del, keys::Del}, "a", "aX"},
+        {"repeated to the end of the text", text("abc") + Keys{keys::Left, keys::Left, keys::Del, keys::Del, keys::Del}, "a", "aX"},
         {"then Backspace", text("abc") + Keys{keys::Left, keys::Del, keys::Backspace}, "a", "aX"},
         {"a recalled entry", Keys{keys::Up, keys::Home, keys::Del}, "ecalled", "Xecalled"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +182,7 @@ TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
 
     // A full field takes a character again once one is deleted.
     const std::string full(46, 'a');
-    Outcome refilled =
+    Answer refilled =
         find(text(full) + Keys{keys::Home, keys::Del} + text("Z") + Keys{keys::Enter});
     EXPECT_EQ(refilled.text, "Z" + full.substr(1));
 
@@ -202,7 +194,7 @@ TEST_F(PromptEditor, DeleteRemovesTheCharacterUnderTheCursor) {
 }
 
 TEST_F(PromptEditor, FirstUseHasNothingToRecall) {
-    Outcome o = find(Keys{keys::Up, keys::Down, keys::Enter});
+    Answer o = find(Keys{keys::Up, keys::Down, keys::Enter});
     EXPECT_EQ(o.text, "");
     EXPECT_EQ(statusCode, 3000);  // and empty input is refused
     EXPECT_EQ(entries(), std::vector<std::string>{""});
@@ -259,7 +251,7 @@ TEST_F(PromptEditor, RecallMoves) {
         SCOPED_TRACE(c.name);
         while (recall_) removeStringNode(&recall_);
         enter({"one", "two"});
-        Outcome o = find(c.keys + Keys{keys::Enter});
+        Answer o = find(c.keys + Keys{keys::Enter});
         EXPECT_EQ(o.text, c.expected);
     }
 }
@@ -274,14 +266,14 @@ TEST_F(PromptEditor, EditedRecalledEntryIsAddedAndTheRecalledStays) {
 
 TEST_F(PromptEditor, Cancelling) {
     enter({"abc"});
-    Outcome escaped = find(text("xyz") + Keys{keys::Esc});
+    Answer escaped = find(text("xyz") + Keys{keys::Esc});
     EXPECT_EQ(escaped.accepted, 0);
     EXPECT_EQ(escaped.text, "");
     EXPECT_EQ(statusCode, 3000);
     EXPECT_EQ(entries(), (std::vector<std::string>{"abc", ""}));
 
     statusCode = 0;
-    Outcome empty = find(Keys{keys::Enter});
+    Answer empty = find(Keys{keys::Enter});
     EXPECT_EQ(empty.accepted, 1);
     EXPECT_EQ(statusCode, 3000);  // refused at the Find prompt
 
@@ -297,7 +289,7 @@ TEST_F(PromptEditor, Cancelling) {
 
 TEST_F(PromptEditor, FailedAllocationOnlyForgets) {
     faults::arm(faults::Kind::Allocate, 1, 0, true);
-    Outcome noList = find(text("abc") + Keys{keys::Up, keys::Enter});
+    Answer noList = find(text("abc") + Keys{keys::Up, keys::Enter});
     EXPECT_EQ(noList.text, "abc");
     EXPECT_EQ(recall_, nullptr);
     faults::clear();
@@ -397,35 +389,19 @@ TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
     const std::string e = "\xc3\xa9", wide = "\xe4\xb8\xad", mark = "e\xcc\x81";
     const std::string full(45, 'a');
     const Case cases[] = {
-        {"Backspace takes a whole wide character", text("a" + e + wide) + Keys{keys::Backspace},
-         nullptr, 47, "a" + e},
-        {"Left steps over a whole character",
-         text("a" + e + wide) + Keys{keys::Left, keys::Backspace}, nullptr, 47, "a" + wide},
-        {"Right steps over a whole character",
-         text("a" + e + wide) + Keys{keys::Home, keys::Right, keys::Right} + text("x"), nullptr, 47,
-         "a" + e + "x" + wide},
-        {"a mark goes with its character",
-         text(mark + "x") + Keys{keys::Left, keys::Left} + text("y"), nullptr, 47,
-         "y" + mark + "x"},
-        {"Backspace takes a character with its mark", text("a" + mark) + Keys{keys::Backspace},
-         nullptr, 47, "a"},
-        {"Delete takes a whole wide character",
-         text("a" + wide + e) + Keys{keys::Home, keys::Right, keys::Del}, nullptr, 47, "a" + e},
-        {"Delete takes a character with its mark", text(mark + "x") + Keys{keys::Home, keys::Del},
-         nullptr, 47, "x"},
-        {"a character that does not fit whole is left out", text(full + e + "b"), nullptr, 47,
-         full + "b"},
-        {"a character's bytes broken by another key are dropped",
-         text("a\xc3") + Keys{keys::Left} +
-             text("\xa9"
-                  "b"),
-         nullptr, 47, "ba"},
-        {"a stray continuation byte is dropped",
-         text("\xa9"
-              "a"),
-         nullptr, 47, "a"},
-        {"the default text is cut at a whole character", Keys{keys::Ins}, "ab\xe2\x82\xac", 4,
-         "ab"},
+        // clang-format off
+        {"Backspace takes a whole wide character", text("a" + e + wide) + Keys{keys::Backspace}, nullptr, 47, "a" + e},
+        {"Left steps over a whole character", text("a" + e + wide) + Keys{keys::Left, keys::Backspace}, nullptr, 47, "a" + wide},
+        {"Right steps over a whole character", text("a" + e + wide) + Keys{keys::Home, keys::Right, keys::Right} + text("x"), nullptr, 47, "a" + e + "x" + wide},
+        {"a mark goes with its character", text(mark + "x") + Keys{keys::Left, keys::Left} + text("y"), nullptr, 47, "y" + mark + "x"},
+        {"Backspace takes a character with its mark", text("a" + mark) + Keys{keys::Backspace}, nullptr, 47, "a"},
+        {"Delete takes a whole wide character", text("a" + wide + e) + Keys{keys::Home, keys::Right, keys::Del}, nullptr, 47, "a" + e},
+        {"Delete takes a character with its mark", text(mark + "x") + Keys{keys::Home, keys::Del}, nullptr, 47, "x"},
+        {"a character that does not fit whole is left out", text(full + e + "b"), nullptr, 47, full + "b"},
+        {"a character's bytes broken by another key are dropped", text("a\xc3") + Keys{keys::Left} + text("\xa9" "b"), nullptr, 47, "ba"},
+        {"a stray continuation byte is dropped", text("\xa9" "a"), nullptr, 47, "a"},
+        {"the default text is cut at a whole character", Keys{keys::Ins}, "ab\xe2\x82\xac", 4, "ab"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

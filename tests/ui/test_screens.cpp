@@ -14,6 +14,7 @@
 
 #include "catalogue/charset.h"
 #include "files/read_path.h"
+#include "frame/title.h"
 #include "platform/common/video_state.h"
 #include "ui/scenario.h"
 #include "ui/screens.h"
@@ -23,13 +24,18 @@ namespace {
 namespace headless = platform::headless;
 namespace faults = platform::faults;
 using scenario::directoryLine;
+using scenario::exited;
 using scenario::fileHeadings;
 using scenario::fileLine;
+using scenario::KeySeq;
 using scenario::line;
+using scenario::operator+;
 using scenario::listRow;
+using scenario::Outcome;
 using scenario::rtrim;
 using scenario::statusLine;
 using scenario::trimmed;
+using scenario::typed;
 using scenario::waitedForKey;
 
 using scenario::sample::alpha;
@@ -94,55 +100,15 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
         int highlightedRow;
         const char* message;
     } cases[] = {
-        {"NextDirectory",
-         {keys::Enter, keys::CtrlPgDn},
-         true,
-         statusLine("BETA", 1, 1),
-         {bold},
-         3,
-         ""},
-        {"NextAndBack",
-         {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp},
-         true,
-         statusLine("ALPHA", 3, 1),
-         {one, two, old},
-         3,
-         ""},
-        {"EscAfterNext",
-         {keys::Enter, keys::CtrlPgDn, keys::Esc},
-         false,
-         statusLine("PELDRA 2.2", 3, 2),
-         {alpha, beta, chess},
-         4,
-         ""},
-        {"NextSkipsUnselected",
-         {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn},
-         true,
-         statusLine("CHESS", 2, 1, "92"),
-         {knight, rook},
-         3,
-         ""},
-        {"PreviousSkipsUnselected",
-         {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc},
-         false,
-         statusLine("PELDRA 2.2", 2, 1, "92"),
-         {alpha, chess},
-         3,
-         ""},
-        {"NextOnTheLast",
-         {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn},
-         true,
-         statusLine("CHESS", 2, 2),
-         {knight, rook},
-         4,
-         "No more directories"},
-        {"PreviousOnTheFirst",
-         {keys::Enter, keys::Down, keys::CtrlPgUp},
-         true,
-         statusLine("ALPHA", 3, 2),
-         {one, two, old},
-         4,
-         "No more directories"},
+        // clang-format off
+        {"NextDirectory", {keys::Enter, keys::CtrlPgDn}, true, statusLine("BETA", 1, 1), {bold}, 3, ""},
+        {"NextAndBack", {keys::Enter, keys::CtrlPgDn, keys::CtrlPgUp}, true, statusLine("ALPHA", 3, 1), {one, two, old}, 3, ""},
+        {"EscAfterNext", {keys::Enter, keys::CtrlPgDn, keys::Esc}, false, statusLine(programTitle, 3, 2), {alpha, beta, chess}, 4, ""},
+        {"NextSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::Enter, keys::CtrlPgDn}, true, statusLine("CHESS", 2, 1, "92"), {knight, rook}, 3, ""},
+        {"PreviousSkipsUnselected", {keys::F2, '9', '2', keys::Enter, keys::End, keys::Enter, keys::CtrlPgUp, keys::Esc}, false, statusLine(programTitle, 2, 1, "92"), {alpha, chess}, 3, ""},
+        {"NextOnTheLast", {keys::End, keys::Enter, keys::Down, keys::CtrlPgDn}, true, statusLine("CHESS", 2, 2), {knight, rook}, 4, "No more directories"},
+        {"PreviousOnTheFirst", {keys::Enter, keys::Down, keys::CtrlPgUp}, true, statusLine("ALPHA", 3, 2), {one, two, old}, 4, "No more directories"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -160,49 +126,32 @@ TEST_F(ListScreens, StepsThroughTheSelectedDirectories) {
 }
 
 TEST_F(ListScreens, GoToDirectoryByName) {
-    using Keys = std::vector<uint16_t>;
     auto goTo = [](const std::string& text) {
-        Keys k{keys::F3};
-        for (char c : text) k.push_back(static_cast<uint8_t>(c));
-        k.push_back(keys::Enter);
-        return k;
-    };
-    auto join = [](std::initializer_list<Keys> parts) {
-        Keys all;
-        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
+        return KeySeq{keys::F3} + typed(text) + KeySeq{keys::Enter};
     };
     struct Case {
         const char* name;
-        Keys keys;
+        KeySeq keys;
         bool fileList;
         std::string status;
         int highlightedRow;
         const char* message;
     } cases[] = {
-        {"MatchAfterTheHighlight", goTo("a"), false, statusLine("PELDRA 2.2", 3, 2), 4, ""},
-        {"WrapsAround", join({{keys::End}, goTo("lph")}), false, statusLine("PELDRA 2.2", 3, 1), 3,
-         ""},
-        {"EitherCase", goTo("cHe"), false, statusLine("PELDRA 2.2", 3, 3), 5, ""},
-        {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine("PELDRA 2.2", 3, 1), 3, ""},
-        {"NoMatch", join({{keys::Down}, goTo("zz")}), false, statusLine("PELDRA 2.2", 3, 2), 4,
-         "Directory not found"},
-        {"EmptyRepeatsTheLast", join({goTo("e"), goTo("")}), false, statusLine("PELDRA 2.2", 3, 3),
-         5, ""},
-        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine("PELDRA 2.2", 3, 1), 3,
-         "Command canceled"},
-        {"OnlyTheSelectedList", join({{keys::F2, '9', '2', keys::Enter}, goTo("bet")}), false,
-         statusLine("PELDRA 2.2", 2, 1, "92"), 3, "Directory not found"},
-        {"FromTheFileList", join({{keys::Enter}, goTo("ches")}), true, statusLine("CHESS", 2, 1), 3,
-         ""},
-        {"FromTheFileListWrapsAround", join({{keys::End, keys::Enter, keys::Down}, goTo("BE")}),
-         true, statusLine("BETA", 1, 1), 3, ""},
-        {"FromTheFileListOnItsOwnDirectory", join({{keys::Enter, keys::Down}, goTo("alpha")}), true,
-         statusLine("ALPHA", 3, 2), 4, ""},
-        {"FromTheFileListNoMatch", join({{keys::Enter}, goTo("zz")}), true,
-         statusLine("ALPHA", 3, 1), 3, "Directory not found"},
-        {"BackFromTheFileList", join({{keys::Enter}, goTo("ches"), {keys::Esc}}), false,
-         statusLine("PELDRA 2.2", 3, 3), 5, ""},
+        // clang-format off
+        {"MatchAfterTheHighlight", goTo("a"), false, statusLine(programTitle, 3, 2), 4, ""},
+        {"WrapsAround", KeySeq{keys::End} + goTo("lph"), false, statusLine(programTitle, 3, 1), 3, ""},
+        {"EitherCase", goTo("cHe"), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"OnlyTheHighlightedMatches", goTo("alp"), false, statusLine(programTitle, 3, 1), 3, ""},
+        {"NoMatch", KeySeq{keys::Down} + goTo("zz"), false, statusLine(programTitle, 3, 2), 4, "Directory not found"},
+        {"EmptyRepeatsTheLast", goTo("e") + goTo(""), false, statusLine(programTitle, 3, 3), 5, ""},
+        {"EmptyWithNothingToRepeat", goTo(""), false, statusLine(programTitle, 3, 1), 3, "Command canceled"},
+        {"OnlyTheSelectedList", KeySeq{keys::F2, '9', '2', keys::Enter} + goTo("bet"), false, statusLine(programTitle, 2, 1, "92"), 3, "Directory not found"},
+        {"FromTheFileList", KeySeq{keys::Enter} + goTo("ches"), true, statusLine("CHESS", 2, 1), 3, ""},
+        {"FromTheFileListWrapsAround", KeySeq{keys::End, keys::Enter, keys::Down} + goTo("BE"), true, statusLine("BETA", 1, 1), 3, ""},
+        {"FromTheFileListOnItsOwnDirectory", KeySeq{keys::Enter, keys::Down} + goTo("alpha"), true, statusLine("ALPHA", 3, 2), 4, ""},
+        {"FromTheFileListNoMatch", KeySeq{keys::Enter} + goTo("zz"), true, statusLine("ALPHA", 3, 1), 3, "Directory not found"},
+        {"BackFromTheFileList", KeySeq{keys::Enter} + goTo("ches") + KeySeq{keys::Esc}, false, statusLine(programTitle, 3, 3), 5, ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         release();
@@ -217,7 +166,7 @@ TEST_F(ListScreens, GoToDirectoryByName) {
     // The prompt has a recall list of its own.
     release();
     headless::reset();
-    keys(join({goTo("ches"), {keys::F3, keys::Up}}));
+    keys(goTo("ches") + KeySeq{keys::F3, keys::Up});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(messageRow(), "Go to directory: ches");
     EXPECT_EQ(findRecall, nullptr);
@@ -259,15 +208,18 @@ TEST(FindDirectory, CaseInTheCataloguesCharacterSet) {
 }
 
 TEST_F(ListScreens, StatusLineOfTheDirectoryList) {
+    // The title in 26 columns and two blanks after the four at the start.
+    const std::string title =
+        "    " + std::string(programTitle) + std::string(28 - std::strlen(programTitle), ' ');
     struct Case {
         const char* name;
         std::vector<uint16_t> keys;
         std::string status;
     } cases[] = {
-        {"NoSelection", {keys::Down}, "    PELDRA 2.2                  Count: 3      Current: 2"},
-        {"Select92",
-         {keys::F2, '9', '2', keys::Enter},
-         "    PELDRA 2.2                  Count: 2      Current: 1      Select: 92"},
+        // clang-format off
+        {"NoSelection", {keys::Down}, title + "Count: 3      Current: 2"},
+        {"Select92", {keys::F2, '9', '2', keys::Enter}, title + "Count: 2      Current: 1      Select: 92"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -330,7 +282,7 @@ TEST_F(ListScreens, F10EndsTheProgramFromBothScreens) {
     for (const Case& c : cases) {
         headless::reset();
         keys(c.keys);
-        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_EQ(run(), exited(0)) << c.name;
         EXPECT_EQ(headless::keysLeft(), 0u) << c.name;
         EXPECT_TRUE(headless::cursorVisible()) << c.name;
     }
@@ -346,15 +298,11 @@ TEST_F(ListScreens, IndexCountsThatDoNotMatchTheDataFile) {
         std::string status;
         const char* message;
     } cases[] = {
+        // clang-format off
         // CHESS is the last directory: its lines end with the data file.
         {"CountPastTheEnd", 2, 9, {keys::End, keys::Enter}, true, statusLine("CHESS", 2, 1), ""},
-        {"CountZero",
-         0,
-         0,
-         {keys::Enter},
-         false,
-         statusLine("PELDRA 2.2", 3, 1),
-         "No files selected"},
+        {"CountZero", 0, 0, {keys::Enter}, false, statusLine(programTitle, 3, 1), "No files selected"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -412,37 +360,27 @@ TEST_F(ListScreens, IndexRecordsThatReachIntoAnotherDirectory) {
 }
 
 TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
-    using Keys = std::vector<uint16_t>;
-    auto typed = [](std::initializer_list<uint16_t> first, const std::string& text) {
-        Keys k(first);
-        for (char c : text) k.push_back(static_cast<uint8_t>(c));
-        k.push_back(keys::Enter);
-        return k;
-    };
-    auto join = [](std::initializer_list<Keys> parts) {
-        Keys all;
-        for (const Keys& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
+    // The key, the text and ENTER.
+    auto entered = [](uint16_t key, const std::string& text) {
+        return KeySeq{key} + typed(text) + KeySeq{keys::Enter};
     };
     const std::string logPath = dir.path("OUT.LOG");
-    const Keys writeAndClose = join({typed({keys::F7}, logPath), {keys::F8}});
+    const KeySeq writeAndClose = entered(keys::F7, logPath) + KeySeq{keys::F8};
     struct Case {
         const char* name;
         int directory;
         const char* newest;  // in the index, for the directory
-        Keys keys;           // then F7 with the log's name, and F8
+        KeySeq keys;         // then F7 with the log's name, and F8
         std::string status;
         const char* logged;  // the log's first line
     } cases[] = {
+        // clang-format off
         // ALPHA's files reach 930101, its record says 900101: the selection
         // keeps files that the record's date would drop.
-        {"SelectOnTheFileList", 0, "900101", join({{keys::Enter}, typed({keys::F2}, "92")}),
-         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
-        {"SelectAfterStepping", 1, "800101",
-         join({{keys::Enter, keys::CtrlPgDn}, typed({keys::F2}, "91")}),
-         statusLine("BETA", 1, 1, "91"), "BETA"},
-        {"SelectAfterFind", 0, "900101", join({typed({keys::F5}, "disk"), typed({keys::F2}, "92")}),
-         statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectOnTheFileList", 0, "900101", KeySeq{keys::Enter} + entered(keys::F2, "92"), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        {"SelectAfterStepping", 1, "800101", KeySeq{keys::Enter, keys::CtrlPgDn} + entered(keys::F2, "91"), statusLine("BETA", 1, 1, "91"), "BETA"},
+        {"SelectAfterFind", 0, "900101", entered(keys::F5, "disk") + entered(keys::F2, "92"), statusLine("ALPHA", 2, 1, "92"), "ALPHA"},
+        // clang-format on
     };
     const std::string catalogue = dir.read("cat.txt");
     for (const Case& c : cases) {
@@ -457,13 +395,13 @@ TEST_F(ListScreens, IndexDatesThatDoNotMatchTheDataFile) {
         ASSERT_EQ(run(), waitedForKey) << c.name;
         EXPECT_EQ(headless::rowText(1), c.status) << c.name;
         keys(writeAndClose);
-        ASSERT_EQ(resumeFileList(), waitedForKey) << c.name;
+        ASSERT_EQ(resume(runFileListScreen), waitedForKey) << c.name;
         EXPECT_EQ(messageRow(), "Log file closed") << c.name;
         std::string logged = dir.read("OUT.LOG");
         EXPECT_EQ(logged.substr(0, logged.find('\r')), c.logged) << c.name;
         // Back on the directory list, the shown directory is highlighted.
         keys({keys::Esc});
-        ASSERT_EQ(resumeFileList(), scenario::returned) << c.name;
+        ASSERT_EQ(resume(runFileListScreen), scenario::returned) << c.name;
         EXPECT_STREQ(asDir(directoryView.current)->record.name, c.logged) << c.name;
     }
 }
@@ -474,7 +412,7 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
     ASSERT_EQ(run(), waitedForKey);
     faults::arm(faults::Kind::Read, 1, 5);
     keys({keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
     EXPECT_TRUE(onDirectoryList());
     EXPECT_EQ(messageRow(), "Access denied");
@@ -485,11 +423,11 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
     // file for more.
     faults::clear();
     keys({keys::Down, keys::Enter});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     ASSERT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
     faults::arm(faults::Kind::Read, 1, 5);
     keys({keys::CtrlPgDn});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(faults::fired(faults::Kind::Read), 1);
     EXPECT_EQ(messageRow(), "Access denied");
     EXPECT_EQ(headless::rowText(1), statusLine("BETA", 1, 1));
@@ -500,7 +438,7 @@ TEST_F(ListScreens, AFailedLoadChangesNothing) {
 
     faults::clear();
     keys({keys::CtrlPgDn});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(headless::rowText(1), statusLine("CHESS", 2, 1));
     EXPECT_EQ(directoryView.index, 2);
 }
@@ -520,7 +458,7 @@ TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
     ASSERT_EQ(highlightedRows(), std::vector<int>{23});
     platform::video::resize(24, 80);
     keys({keys::Resize});
-    ASSERT_EQ(resumeFileList(), waitedForKey);
+    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
     EXPECT_EQ(listWindow.height, 20);
     EXPECT_EQ(highlightedRows(), std::vector<int>{22});
     EXPECT_EQ(headless::rowText(22), listRow(fileLine("F30.ZIP", "1", "B", "930101", "file")));
@@ -531,10 +469,10 @@ TEST_F(ListScreens, ResizeRefitsTheWindowsAndRedraws) {
 
     // Larger, on the directory list.
     keys({keys::Esc});
-    ASSERT_EQ(resumeFileList(), scenario::returned);
+    ASSERT_EQ(resume(runFileListScreen), scenario::returned);
     platform::video::resize(30, 80);
     keys({keys::Resize});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(listWindow.height, 26);
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     EXPECT_EQ(trimmed(30), "");
@@ -551,7 +489,7 @@ TEST_F(ListScreens, ResizeDuringAPromptKeepsItsTextAndRedrawsAfter) {
     keys({keys::F2, '9', keys::Resize, '3', keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(messageWindow.row, 30);
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 1, 1, "93"));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 1, 1, "93"));
     EXPECT_EQ(trimmed(2), " Directory name            Newest   Files");
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     EXPECT_EQ(trimmed(30), "");
@@ -566,7 +504,7 @@ TEST_F(ListScreens, ResizeKeepsAPendingMessageUntilTheNextKey) {
     EXPECT_EQ(trimmed(30), "Search string not defined");
     EXPECT_EQ(trimmed(29), "  F1-Help  F2-Select  F5-Find  F6-Next  F9-Color  F10-Exit");
     keys({keys::Down});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(trimmed(30), "");
     EXPECT_EQ(statusCode, 0);
 }
@@ -614,7 +552,7 @@ TEST_F(ListScreens, TheMouseIsIgnoredInPrompts) {
     type("9");
     keys({keys::WheelUp, keys::MouseClick, keys::WheelDown, keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
-    EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 2, 1, "9"));
+    EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 2, 1, "9"));
 }
 
 TEST_F(ListScreens, MouseClicksOnTheLists) {
@@ -626,22 +564,14 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
         std::string status;
         int highlightedRow;
     } cases[] = {
-        {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 3), 5},
-        {"OnTheHighlightedDirectoryOpensIt",
-         5,
-         {keys::MouseClick, keys::MouseClick},
-         true,
-         statusLine("CHESS", 2, 1),
-         3},
-        {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
-        {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine("PELDRA 2.2", 3, 1), 3},
-        {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine("PELDRA 2.2", 3, 3), 5},
-        {"OnTheFileList",
-         4,
-         {keys::Enter, keys::MouseClick, keys::MouseClick},
-         true,
-         statusLine("ALPHA", 3, 2),
-         4},
+        // clang-format off
+        {"MovesTheHighlight", 5, {keys::MouseClick}, false, statusLine(programTitle, 3, 3), 5},
+        {"OnTheHighlightedDirectoryOpensIt", 5, {keys::MouseClick, keys::MouseClick}, true, statusLine("CHESS", 2, 1), 3},
+        {"BelowTheLastDirectory", 9, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
+        {"OnTheHeadings", 2, {keys::MouseClick}, false, statusLine(programTitle, 3, 1), 3},
+        {"WheelDownMovesThreeRows", 2, {keys::WheelDown}, false, statusLine(programTitle, 3, 3), 5},
+        {"OnTheFileList", 4, {keys::Enter, keys::MouseClick, keys::MouseClick}, true, statusLine("ALPHA", 3, 2), 4},
+        // clang-format on
     };
     for (const Case& c : cases) {
         headless::reset();
@@ -655,42 +585,23 @@ TEST_F(ListScreens, MouseClicksOnTheLists) {
 }
 
 TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
-    using Keys = std::vector<uint16_t>;
     enum Change { Rewritten, Touched };
     struct Case {
         const char* name;
-        Keys before;  // keys while the catalogue is as indexed
+        KeySeq before;  // keys while the catalogue is as indexed
         Change change;
-        Keys after;
+        KeySeq after;
         bool fileList;
         std::string status;
     } cases[] = {
-        {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
-        {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine("PELDRA 2.2", 3, 1)},
-        {"NextDirectory",
-         {keys::Enter},
-         Rewritten,
-         {keys::CtrlPgDn},
-         true,
-         statusLine("ALPHA", 3, 1)},
-        {"FindFromTheDirectoryList",
-         {},
-         Rewritten,
-         {keys::F5, 'o', 'l', 'd', keys::Enter},
-         false,
-         statusLine("PELDRA 2.2", 3, 1)},
-        {"FindFromTheFileList",
-         {keys::Enter},
-         Rewritten,
-         {keys::F5, 'k', 'n', 'i', keys::Enter, 'y'},
-         true,
-         statusLine("ALPHA", 3, 1)},
-        {"GoToDirectory",
-         {keys::Enter},
-         Rewritten,
-         {keys::F3, 'b', keys::Enter},
-         true,
-         statusLine("ALPHA", 3, 1)},
+        // clang-format off
+        {"Enter", {}, Rewritten, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
+        {"OnlyTheTimeChanged", {}, Touched, {keys::Enter}, false, statusLine(programTitle, 3, 1)},
+        {"NextDirectory", {keys::Enter}, Rewritten, {keys::CtrlPgDn}, true, statusLine("ALPHA", 3, 1)},
+        {"FindFromTheDirectoryList", {}, Rewritten, {keys::F5, 'o', 'l', 'd', keys::Enter}, false, statusLine(programTitle, 3, 1)},
+        {"FindFromTheFileList", {keys::Enter}, Rewritten, {keys::F5, 'k', 'n', 'i', keys::Enter, 'y'}, true, statusLine("ALPHA", 3, 1)},
+        {"GoToDirectory", {keys::Enter}, Rewritten, {keys::F3, 'b', keys::Enter}, true, statusLine("ALPHA", 3, 1)},
+        // clang-format on
     };
     const std::string indexed = dir.read("cat.txt");
     for (const Case& c : cases) {
@@ -707,7 +618,9 @@ TEST_F(ListScreens, ACatalogueRewrittenWhileTheProgramRuns) {
                 data, std::filesystem::last_write_time(data) + std::chrono::hours(1));
         }
         keys(c.after);
-        ASSERT_EQ(c.fileList ? resumeFileList() : resumeDirectoryList(), waitedForKey) << c.name;
+        ASSERT_EQ(c.fileList ? resume(runFileListScreen) : resume(runDirectoryListScreen),
+                  waitedForKey)
+            << c.name;
         EXPECT_EQ(onFileList(), c.fileList) << c.name;
         EXPECT_EQ(headless::rowText(1), c.status) << c.name;
         EXPECT_EQ(messageRow(), "Data file has changed: restart to rebuild the index") << c.name;
@@ -739,7 +652,7 @@ TEST_F(ListScreens, ListsLongerThanA16BitCount) {
         headless::reset();
         keys(c.keys);
         ASSERT_EQ(run(), waitedForKey) << c.name;
-        EXPECT_EQ(headless::rowText(1), statusLine("PELDRA 2.2", 40000, c.current)) << c.name;
+        EXPECT_EQ(headless::rowText(1), statusLine(programTitle, 40000, c.current)) << c.name;
         EXPECT_EQ(highlightedRows(), std::vector<int>{c.highlightedRow}) << c.name;
         EXPECT_EQ(headless::rowText(c.highlightedRow).substr(1, 6), c.shown) << c.name;
     }
@@ -781,27 +694,27 @@ TEST_F(Utf8Lists, ColumnsLineUpByCells) {
     const std::string cafe = "CAF\xc3\x89";                           // 2-byte: 4 cells
     const std::string wide = "\xe4\xb8\xad\xe6\x96\x87\xe7\x9b\xae";  // 3 wide: 6 cells
     const std::string cut = std::string(23, 'D') + "\xc3\xa9";        // 25 bytes: cut at 24
-    const std::string resume = "R\xc3\x89SUM\xc3\x89.TXT";            // 10 cells in 12 bytes
+    const std::string resumeFile = "R\xc3\x89SUM\xc3\x89.TXT";        // 10 cells in 12 bytes
     const std::string mixed =
         "Caf\xc3\xa9 \xe2\x82\xac "
         "\xe4\xb8\xad e\xcc\x81";                                        // 11 cells
     const std::string longName = "ABCDEFGHIJK\xc3\xa9";                  // 13 bytes: cut at 12
     const std::string longText = std::string(45, 'x') + "\xe2\x82\xac";  // cut at 46
-    writeCatalogue(line(cafe, resume, "100", "B", "930101", mixed) +
+    writeCatalogue(line(cafe, resumeFile, "100", "B", "930101", mixed) +
                    line(cafe, longName, "2", "B", "930101", longText) +
                    line(wide, "A.ZIP", "3", "B", "930101", "plain") +
                    line(cut, "B.ZIP", "4", "B", "930101", "plain"));
     keys({keys::Enter});
     ASSERT_EQ(run(), waitedForKey);
     EXPECT_EQ(catalogueCharset, Charset::Utf8);
-    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf(resume, 10, "100", mixed, 11), 79));
+    EXPECT_EQ(headless::rowUtf8(3), row(fileLineOf(resumeFile, 10, "100", mixed, 11), 79));
     EXPECT_EQ(headless::rowUtf8(4),
               row(fileLineOf("ABCDEFGHIJK", 11, "2", std::string(45, 'x'), 45), 79));
     const std::string title = "    " + pad(cafe, 4, 26) + statusLine("", 2, 1).substr(30);
     EXPECT_EQ(headless::rowUtf8(1), title);
 
     keys({keys::Esc});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     const std::string tail = directoryLine("", "930101", 2).substr(24);
     EXPECT_EQ(headless::rowUtf8(3), row(pad(cafe, 4, 24) + tail, 40));
     EXPECT_EQ(headless::rowUtf8(4),
@@ -844,7 +757,7 @@ TEST_F(Utf8Lists, ACatalogueShownInCodePage437KeepsItsBytes) {
     EXPECT_EQ(headless::rowText(1), statusLine(cafe, 1, 1));
     EXPECT_EQ(headless::rowText(3), listRow(fileLine("A.ZIP", "1", "B", "930101", "caf\xc3\xa9")));
     keys({keys::Esc});
-    ASSERT_EQ(resumeDirectoryList(), waitedForKey);
+    ASSERT_EQ(resume(runDirectoryListScreen), waitedForKey);
     EXPECT_EQ(headless::rowText(3), listRow(directoryLine(cafe, "930101", 1)));
 }
 
@@ -935,6 +848,31 @@ protected:
         }
     }
 
+    // The row with the program's title as the screens were recorded with:
+    // "PELDRA 2.2" in its place, the blanks after it taken or given so that
+    // what follows keeps its column.
+    static std::string withRecordedTitle(std::string row) {
+        const std::string title = programTitle, recorded = "PELDRA 2.2";
+        size_t at = row.find(title);
+        if (at == std::string::npos || title == recorded) return row;
+        row.replace(at, title.size(), recorded);
+        size_t after = at + recorded.size();
+        if (recorded.size() < title.size())
+            row.insert(after, title.size() - recorded.size(), ' ');
+        else
+            row.erase(after, std::min(recorded.size() - title.size(),
+                                      row.find_first_not_of(' ', after) - after));
+        return row;
+    }
+
+    // How a run ended as the file records it: the exit code, -1 when the
+    // code returned, -2 when it waited for a key.
+    static int recordedCode(const Outcome& outcome) {
+        if (outcome == scenario::waitedForKey) return -2;
+        if (outcome == scenario::returned) return -1;
+        return outcome.code;
+    }
+
     static uint64_t screenHash() {
         uint64_t hash = 1469598103934665603ull;
         auto add = [&hash](unsigned char byte) {
@@ -942,7 +880,7 @@ protected:
             hash *= 1099511628211ull;
         };
         for (int row = 1; row <= headless::rows(); ++row) {
-            for (unsigned char c : headless::rowUtf8(row)) add(c);
+            for (unsigned char c : withRecordedTitle(headless::rowUtf8(row))) add(c);
             for (int column = 1; column <= headless::columns(); ++column)
                 add(headless::attributeAt(row, column));
         }
@@ -984,9 +922,9 @@ TEST_F(RandomBrowsing, ScreensAsRecorded) {
             }
             headless::reset();
             keys(sequence);
-            int outcome = run();
+            Outcome outcome = run();
             char row[64];
-            std::snprintf(row, sizeof row, "%d %d %d %016llx\n", c, a, outcome,
+            std::snprintf(row, sizeof row, "%d %d %d %016llx\n", c, a, recordedCode(outcome),
                           static_cast<unsigned long long>(screenHash()));
             recorded += row;
             if (record) continue;
