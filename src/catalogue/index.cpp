@@ -347,6 +347,22 @@ const ListChain directoryChain = {directoryNext, directoryPrev, directoryText};
 // ---------------------------------------------------------------------------
 // The index file
 
+namespace {
+
+// Whether a header read from an index file (got bytes of it) is that of an
+// index of the data file as opened: 0, status::invalidIndexFile or
+// status::indexMismatch.
+int16_t headerStatus(const IndexHeader& header, uint16_t got) {
+    if (got < sizeof header || std::memcmp(header.signature, indexSignature, 8) != 0)
+        return status::invalidIndexFile;
+    if (header.dataTime != expectedHeader.dataTime || header.dataDate != expectedHeader.dataDate ||
+        header.dataSize != expectedHeader.dataSize)
+        return status::indexMismatch;
+    return 0;
+}
+
+}  // namespace
+
 void readIndexFile() {
     freeDirectoryChain(&directoryHead);
     std::memset(&storedHeader, 0, sizeof storedHeader);
@@ -354,16 +370,8 @@ void readIndexFile() {
     int16_t status = readFile(indexHandle, &storedHeader, sizeof storedHeader, &got);
     statusCode = status;
     if (status != 0) fatalFileError(status, IndexRead);
-    if (got < sizeof storedHeader || std::memcmp(storedHeader.signature, indexSignature, 8) != 0) {
-        statusCode = status::invalidIndexFile;
-        return;
-    }
-    if (storedHeader.dataTime != expectedHeader.dataTime ||
-        storedHeader.dataDate != expectedHeader.dataDate ||
-        storedHeader.dataSize != expectedHeader.dataSize) {
-        statusCode = status::indexMismatch;
-        return;
-    }
+    statusCode = headerStatus(storedHeader, got);
+    if (statusCode != 0) return;
     // The records are read in place: the file mapped, each record's texts
     // ended in it (a page written to stays in memory, the file is not
     // changed). Where it cannot be mapped they go straight into the table,
@@ -455,7 +463,7 @@ void openDataFile() {
     if (status != 0) fatalFileError(status, DataRead);
 }
 
-void loadDirectoryIndex() {
+void openCatalogue() {
     freeDirectoryChain(&directoryHead);
     fileHead = nullptr;
     if (!screenless) statusPrintf("%s", programTitle);
@@ -466,6 +474,30 @@ void loadDirectoryIndex() {
     expectedHeader.dataSize = dataFileInfo.size;
     decideCatalogueCharset();
     platform::setTypedUtf8(catalogueCharset == Charset::Utf8);
+}
+
+bool validIndexPresent() {
+    int16_t handle = -1;
+    if (openFile(&handle, indexFilePath, 0) != 0) return false;
+    // The size first: a file of no size (a pipe, a device) is not read.
+    uint16_t time = 0, date = 0;
+    uint32_t size = 0;
+    IndexHeader header{};
+    uint16_t got = 0;
+    bool valid = fileStamp(handle, &time, &date, &size) == 0 &&
+                 size >= sizeof header + sizeof(IndexRecord) &&
+                 readFile(handle, &header, sizeof header, &got) == 0 &&
+                 headerStatus(header, got) == 0;
+    closeFile(handle);
+    return valid;
+}
+
+void loadDirectoryIndex() {
+    openCatalogue();
+    readOrBuildIndex();
+}
+
+void readOrBuildIndex() {
     int16_t status = 0;
     // An index that must be written where the default one cannot be (a
     // read-only medium) goes to the cache, which is then looked at as the

@@ -312,6 +312,16 @@ void startDirectoryScan() {
     fitted = false;
 }
 
+bool scanFindsNothing() {
+    startDirectoryScan();
+    if (searchFilter.length == 0) return false;
+    if (searchFilter.impossible) return true;
+    passBegin(searchFilter, 0);
+    while (!passStep(searchFilter)) {
+    }
+    return pass.answers && pass.clear == pass.from;
+}
+
 bool advanceDirectoryScan(const DirNode* first) {
     if (searchFilter.length == 0 || searchFilter.impossible) return true;
     if (!pass.tried) passBegin(searchFilter, first->record.offset);
