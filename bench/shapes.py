@@ -15,7 +15,7 @@ measured in the same run. Then one-line catalogues: 40 MB without a line
 feed against 40 MB of ordinary lines.
 
 Then the catalogue of 2,000,000 directories (the tiny shape at 4,000,000
-lines): memory per directory (peak RSS of --find less that of a
+lines): memory per directory (peak RSS of --files less that of a
 one-directory catalogue, divided by the directories), start-up with a valid
 index, the build and Find, each against wc -l or grep.
 
@@ -283,13 +283,16 @@ def many_rows():
     start = start_seconds(directory)
     with open(os.path.join(directory, "CAT.X"), "rb") as f:
         directories = (os.fstat(f.fileno()).st_size - 16) // 38
-    peak = min(peak_rss_kb(directory, "--find", "zqxjkv", "CAT.TXT") for _ in range(3))
+    # --files with a name no directory has: the table read and every
+    # directory walked, no data file read (--find needs no table when its
+    # pass finds nothing).
+    peak = min(peak_rss_kb(directory, "--files", "NO/SUCH", "CAT.TXT") for _ in range(3))
     subprocess.run(pin + [PROGRAM, "--list", "CAT.TXT"], cwd=one, stdout=subprocess.DEVNULL)
-    base = min(peak_rss_kb(one, "--find", "zqxjkv", "CAT.TXT") for _ in range(3))
+    base = min(peak_rss_kb(one, "--files", "NO/SUCH", "CAT.TXT") for _ in range(3))
     per = (peak - base) * 1024.0 / directories
     print("2,000,000 directories: tiny at %d lines, %.1f MB, %d directories"
           % (MANY_LINES, os.path.getsize(path) / 1e6, directories))
-    print("  memory per directory          %8.1f bytes (--find peak %d KB, one directory %d KB)"
+    print("  memory per directory          %8.1f bytes (--files peak %d KB, one directory %d KB)"
           "  (<= %d: %s)" % (per, peak, base, MANY_BYTES_BAR, verdict(per, MANY_BYTES_BAR)))
     print("  start-up, valid index         %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
           % (start * 1e3, wc * 1e3, start / wc, MANY_STARTUP_BAR,

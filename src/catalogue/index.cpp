@@ -40,6 +40,11 @@ uint16_t headerLength(bool wide) {
     return wide ? sizeof(WideIndexHeader) : sizeof(IndexHeader);
 }
 
+// The length of a record of the index's kind.
+uint16_t recordLength(bool wide) {
+    return wide ? sizeof(WideIndexRecord) : sizeof(IndexRecord);
+}
+
 // A failure after the progress text went up: the two error lines take the
 // rows the progress used, so that no rest of it shows behind a shorter one.
 [[noreturn]] void failWithProgress(int code, FileErrorKind kind) {
@@ -463,36 +468,46 @@ void readWideRecords(bool sized, uint64_t size) {
     }
 }
 
+// The header of the open index file: its first 16 bytes, and a wide
+// header's last 4 where the signature is the wide kind's. Returns how many
+// bytes were read; ends the program on a read error.
+uint16_t readHeader(int16_t handle, WideIndexHeader* header) {
+    uint16_t got = 0;
+    int16_t status = readFile(handle, header, sizeof(IndexHeader), &got);
+    statusCode = status;
+    if (status != 0) fatalFileError(status, IndexRead);
+    if (got == sizeof(IndexHeader) && std::memcmp(header->signature, wideIndexSignature, 8) == 0) {
+        uint16_t more = 0;
+        status =
+            readFile(handle, reinterpret_cast<char*>(header) + got, sizeof *header - got, &more);
+        statusCode = status;
+        if (status != 0) fatalFileError(status, IndexRead);
+        got += more;
+    }
+    return got;
+}
+
+// Whether a header read from an index file (got bytes of it) is that of an
+// index of the data file as opened, of the kind its size asks for: 0,
+// status::invalidIndexFile or status::indexMismatch.
+int16_t headerStatus(const WideIndexHeader& header, uint16_t got) {
+    if (got < headerLength(wideIndex) ||
+        std::memcmp(header.signature, expectedHeader.signature, 8) != 0)
+        return status::invalidIndexFile;
+    if (header.dataTime != expectedHeader.dataTime || header.dataDate != expectedHeader.dataDate ||
+        header.dataSize != expectedHeader.dataSize)
+        return status::indexMismatch;
+    return 0;
+}
+
 }  // namespace
 
 void readIndexFile() {
     freeDirectoryChain(&directoryHead);
     std::memset(&storedHeader, 0, sizeof storedHeader);
-    // The narrow header's 16 bytes, then the wide one's last 4 where its
-    // signature says so; the kind must be the one of the data file's size.
-    uint16_t got = 0;
-    int16_t status = readFile(indexHandle, &storedHeader, sizeof(IndexHeader), &got);
-    statusCode = status;
-    if (status != 0) fatalFileError(status, IndexRead);
-    if (got == sizeof(IndexHeader) &&
-        std::memcmp(storedHeader.signature, wideIndexSignature, 8) == 0) {
-        uint16_t more = 0;
-        status = readFile(indexHandle, reinterpret_cast<char*>(&storedHeader) + got,
-                          sizeof storedHeader - got, &more);
-        if (status != 0) fatalFileError(status, IndexRead);
-        got += more;
-    }
-    if (got < headerLength(wideIndex) ||
-        std::memcmp(storedHeader.signature, expectedHeader.signature, 8) != 0) {
-        statusCode = status::invalidIndexFile;
-        return;
-    }
-    if (storedHeader.dataTime != expectedHeader.dataTime ||
-        storedHeader.dataDate != expectedHeader.dataDate ||
-        storedHeader.dataSize != expectedHeader.dataSize) {
-        statusCode = status::indexMismatch;
-        return;
-    }
+    uint16_t got = readHeader(indexHandle, &storedHeader);
+    statusCode = headerStatus(storedHeader, got);
+    if (statusCode != 0) return;
     // The records are read in place: the file mapped, each record's texts
     // ended in it (a page written to stays in memory, the file is not
     // changed). Where it cannot be mapped they go straight into the table,
@@ -540,7 +555,7 @@ void readIndexFile() {
             if (result != 0) fatalFileError(result, IndexRead);
         }
         DirNode* block = t.entries + t.count;
-        status = readFile(indexHandle, block, recordsPerBlock * sizeof(IndexRecord), &got);
+        int16_t status = readFile(indexHandle, block, recordsPerBlock * sizeof(IndexRecord), &got);
         if (status != 0) fatalFileError(status, IndexRead);
         unsigned records = got / sizeof(IndexRecord);
         for (unsigned i = 0; i < records; ++i) {
@@ -591,7 +606,7 @@ void openDataFile() {
     }
 }
 
-void loadDirectoryIndex() {
+void openCatalogue() {
     freeDirectoryChain(&directoryHead);
     fileHead = nullptr;
     if (!screenless) statusPrintf("%s", programTitle);
@@ -603,6 +618,28 @@ void loadDirectoryIndex() {
     expectedHeader.dataSize = dataFileSize;
     decideCatalogueCharset();
     platform::setTypedUtf8(catalogueCharset == Charset::Utf8);
+}
+
+bool validIndexPresent() {
+    int16_t handle = -1;
+    if (openFile(&handle, indexFilePath, platform::accessRead) != 0) return false;
+    // The size first: a file of no size (a pipe, a device) is not read.
+    uint16_t time = 0, date = 0;
+    uint64_t size = 0;
+    WideIndexHeader header{};
+    bool valid = fileStamp(handle, &time, &date, &size) == 0 &&
+                 size >= headerLength(wideIndex) + recordLength(wideIndex) &&
+                 headerStatus(header, readHeader(handle, &header)) == 0;
+    closeFile(handle);
+    return valid;
+}
+
+void loadDirectoryIndex() {
+    openCatalogue();
+    readOrBuildIndex();
+}
+
+void readOrBuildIndex() {
     int16_t status = 0;
     // An index that must be written where the default one cannot be (a
     // read-only medium) goes to the cache, which is then looked at as the

@@ -84,6 +84,17 @@ void openDataFile();
 // then takes the table from it (mapped in place, else read); offers to
 // rewrite an unusable one. Returns only on success.
 void loadDirectoryIndex();
+// Its two steps: the data file opened (openDataFile), expectedHeader made
+// from it and the character set decided; then the index file read, or
+// built and written.
+void openCatalogue();
+void readOrBuildIndex();
+// After openCatalogue: whether the index file holds a header that
+// readIndexFile takes and at least one record, so that readOrBuildIndex
+// would read it (or fail on a read) rather than build another. Only its
+// header is read; false for anything else, a file that cannot be opened
+// included.
+bool validIndexPresent();
 // Reads the open index file into the table: statusCode 0,
 // status::invalidIndexFile or indexMismatch; every other failure ends the
 // program.

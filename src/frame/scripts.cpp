@@ -168,11 +168,12 @@ void listDirectories(std::FILE* out, DirNode* first) {
 
 // Every file that Find and Next would stop at, in their order, as the log
 // records it. 0 when one matched, 1 when none did, else the error status.
-int findFiles(std::FILE* out, DirNode* first) {
+// started: the search was started for searchString (searchBeforeIndex).
+int findFiles(std::FILE* out, DirNode* first, bool started) {
     bool matched = false;
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
-    startDirectoryScan(searchString);
+    if (!started) startDirectoryScan(searchString);
     for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
         FileNode* chain = nullptr;
         FileNode* start = loadCandidates(d, &chain);
@@ -296,6 +297,25 @@ bool textForCatalogue(const std::string& given, std::string* text) {
     return true;
 }
 
+// --find before the index's records are read: with a valid index present
+// and the text fit for the catalogue, the search starts with its pass over
+// the whole data file (*started). When that finds no place for the text,
+// no directory is read, nor the index's records: true, with *result the
+// mode's status. Else false, and the index is read (or built) as ever.
+bool searchBeforeIndex(bool* started, int* result) {
+    *started = false;
+    std::string text;
+    if (!textForCatalogue(findText, &text) || text.size() >= sizeof searchString ||
+        !validIndexPresent() || checkDataFile() != 0)
+        return false;
+    copyLower(searchString, text.c_str());
+    *started = true;
+    if (!scanFindsNothing(searchString)) return false;
+    int16_t ending = searchEndedWithoutMatch();
+    *result = ending == status::searchNotFound ? 1 : failed(ending);
+    return true;
+}
+
 }  // namespace
 
 int takeScriptOption(int argc, const char* const* argv, int* at) {
@@ -405,12 +425,16 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
     FileErrorKind kind = DataRead;
     if (!namesUnambiguous(&code, &kind, false)) refuseAtStart(code, kind);
     platform::installScriptSignals(indexFilePath, &indexFileIncomplete);
-    loadDirectoryIndex();
+    openCatalogue();
+    bool started = false;
+    int result = 0;
+    if (mode == Mode::Find && searchBeforeIndex(&started, &result))
+        return outputWritten(out, result);
+    readOrBuildIndex();
     std::memcpy(selectionDate, selectText.c_str(), selectText.size() + 1);
     long count = 0;
     DirNode* first = selectDirectories(&count);
     statusCode = 0;
-    int result = 0;
     if (mode == Mode::List) {
         listDirectories(out, first);
     } else if (mode == Mode::Files) {
@@ -424,7 +448,7 @@ int runScript(int argc, const char* const* argv, std::FILE* out) {
             return exitUsage;
         } else {
             copyLower(searchString, text.c_str());
-            result = findFiles(out, first);
+            result = findFiles(out, first, started);
         }
     }
     return outputWritten(out, result);

@@ -287,6 +287,16 @@ void startDirectoryScan(const char* text) {
     fitted = false;
 }
 
+bool scanFindsNothing(const char* text) {
+    startDirectoryScan(text);
+    if (searchFilter.length == 0) return false;
+    if (searchFilter.impossible) return true;
+    passBegin(searchFilter, 0);
+    while (!passStep(searchFilter)) {
+    }
+    return pass.answers && pass.clear == pass.from;
+}
+
 bool advanceDirectoryScan(const DirNode* first) {
     if (searchFilter.length == 0 || searchFilter.impossible) return true;
     if (!pass.tried) passBegin(searchFilter, directoryOffset(first));

@@ -153,6 +153,15 @@ bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count);
 // now and forgets what it scanned before.
 void startDirectoryScan(const char* text);
 
+// A search for text starts (startDirectoryScan) and takes its pass over the
+// data file from the file's first byte to its end at once: true when the
+// pass found no place where text can stand (or the text holds a byte no
+// field can hold), so that no directory holds a match, whatever the index
+// says. False when it cannot tell. The pass then stays for
+// directoryMayMatch: the directories are searched after it without
+// another startDirectoryScan.
+bool scanFindsNothing(const char* text);
+
 // The search's first step, from the directory `first`: one piece of the
 // pass over the rest of the data file that answers for the directories
 // after it. True once the pass is over; directoryMayMatch finishes it when

@@ -472,6 +472,42 @@ TEST(VisibleText, ControlBytesAreEscaped) {
     }
 }
 
+// With a valid index, --find first takes its pass over the whole data file
+// and, when that finds no place for the text, reads none of the index's
+// records: for every text it gives what it gives after building the index
+// (every directory then looked at), in both character sets, and leaves the
+// index as it was. Matches at the file's ends, with a carriage return or
+// quotes inside, across a comma, and through a case outside ASCII.
+TEST_F(Scripts, FindWithAValidIndexGivesWhatItGivesAfterABuild) {
+    const std::string catalogue =
+        line("FIRST", "A.ZIP", "1", "B", "930101", "firstword") + generatedCatalogue(7) +
+        line("MODEM", "M.ZIP", "2", "B", "940101", "mo\rdem") +
+        line("QUOTED", "Q.ZIP", "3", "B", "940101", "\"spl\"it\"word\"") +
+        line("CASES", "K.ZIP", "4", "B", "950101", "\u212Aiss stra\u017F\u017Fe") +
+        "LAST,,L.ZIP,,5,B,960101,lastword";
+    writeCatalogue(catalogue);
+    const char* texts[] = {"firstword", "lastword", "modem",   "splitword", "readme", "MOUSE",
+                           "e, r",      "kiss",     "strasse", "xyzzy",     "zq",     "a\"b"};
+    for (const char* charset : {"--charset=cp437", "--charset=utf-8"}) {
+        for (const char* text : texts) {
+            std::filesystem::remove(index);
+            ScriptRun built = script({charset, "--find", text});
+            const std::string indexBefore = dir.read("CAT.X");
+            ScriptRun again = script({charset, "--find", text});
+            EXPECT_EQ(again.out, built.out) << charset << " " << text;
+            EXPECT_EQ(again.status, built.status) << charset << " " << text;
+            EXPECT_EQ(again.err, built.err) << charset << " " << text;
+            EXPECT_EQ(dir.read("CAT.X"), indexBefore) << charset << " " << text;
+        }
+    }
+    // The texts found, so that the comparison is not of nothing with nothing.
+    for (const char* text : {"firstword", "lastword", "modem", "splitword"})
+        EXPECT_EQ(script({"--charset=cp437", "--find", text}).status, 0) << text;
+    for (const char* text : {"kiss", "strasse"})
+        EXPECT_EQ(script({"--charset=utf-8", "--find", text}).status, 0) << text;
+    EXPECT_EQ(script({"--charset=cp437", "--find", "strasse"}).status, 1);
+}
+
 TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
     const std::string catalogue = line("ALPHA", "A.ZIP", "1", "B", "930101", "Readme") +
                                   line("BETA", "C.ZIP", "1", "B", "910101", "c");
@@ -507,10 +543,12 @@ TEST_F(Scripts, TheIndexIsReusedOrBuiltAsAtStartUp) {
         for (bool find : {false, true}) {
             std::filesystem::remove(index);
             if (c.writeIndex) dir.write("CAT.X", c.index);
-            // The data file and the index are opened, then the index is
-            // created: that fails (no sample for the character set opens
-            // the data file again in between).
-            if (!c.indexWritable) platform::faults::arm(platform::faults::Kind::Open, 3, 5);
+            // The data file and the index are opened (--find looks at the
+            // index's header once before), then the index is created: that
+            // fails (no sample for the character set opens the data file
+            // again in between).
+            if (!c.indexWritable)
+                platform::faults::arm(platform::faults::Kind::Open, find ? 4 : 3, 5);
             ScriptRun r = find ? script({"--charset=cp437", "--find", "readme"})
                                : script({"--charset=cp437", "--list"});
             platform::faults::clear();

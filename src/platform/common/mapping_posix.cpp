@@ -101,6 +101,27 @@ void cutFile(int fd, uint32_t size) {
 }
 #endif
 
+// Where the kernel maps a file's large pages in one entry each (2 MiB on
+// x86-64): a view that begins on such a boundary has its cached pages
+// mapped a huge page at a time, with a fault and a TLB entry per huge page
+// rather than per few small ones.
+constexpr size_t hugeBoundary = 2u << 20;
+
+// length bytes of address space, read-only, reserved at a multiple of
+// hugeBoundary (the slack on either side given back); null when there is
+// none.
+void* alignedArea(size_t length) {
+    void* whole =
+        mmap(nullptr, length + hugeBoundary, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (whole == MAP_FAILED) return nullptr;
+    auto from = reinterpret_cast<uintptr_t>(whole);
+    uintptr_t at = (from + hugeBoundary - 1) & ~static_cast<uintptr_t>(hugeBoundary - 1);
+    if (at > from) munmap(whole, at - from);
+    if (from + hugeBoundary > at)
+        munmap(reinterpret_cast<void*>(at + length), from + hugeBoundary - at);
+    return reinterpret_cast<void*>(at);
+}
+
 }  // namespace
 
 bool rescueMappedFault(const void* address) {
@@ -146,8 +167,8 @@ uint16_t mapFile(int16_t handle, MappedView* view) {
     // The file's pages and one page of zeros after them: a reader may look
     // past the last byte even when the file fills its last page.
     size_t length = (size + page - 1) / page * page + page;
-    void* area = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) return dos::insufficientMemory;
+    void* area = alignedArea(length);
+    if (!area) return dos::insufficientMemory;
     if (mmap(area, size, PROT_READ, MAP_SHARED | MAP_FIXED, handle, 0) == MAP_FAILED) {
         munmap(area, length);
         return dos::accessDenied;
