@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_test.h"
 #include "files/fileservices.h"
 #include "files/read_path.h"
-#include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -61,16 +61,8 @@ Reading readAll(TextStream* stream, bool view) {
     return reading;
 }
 
-class TextStreams : public ::testing::Test {
+class TextStreams : public FileTest {
 protected:
-    void SetUp() override {
-        faults::clear();
-        ioStatus = 0;
-    }
-    void TearDown() override {
-        faults::clear();
-        platform::setCriticalErrorHandler(nullptr);
-    }
     // Both readers over the same fixture.
     void readBoth(const std::string& content, uint32_t bufferSize, Reading* byLine,
                   Reading* byView) {
@@ -84,8 +76,16 @@ protected:
             EXPECT_EQ(closeTextStream(&stream), 0);
         }
     }
-
-    ScratchDir dir;
+    // Both readers over the same fixture, which must agree on every line,
+    // its position and the end: the line reader's reading.
+    Reading readAgreed(const std::string& content, const char* name) {
+        Reading byLine, byView;
+        readBoth(content, 0, &byLine, &byView);
+        EXPECT_EQ(byView.lines, byLine.lines) << name;
+        EXPECT_EQ(byView.positions, byLine.positions) << name;
+        EXPECT_EQ(byView.endPosition, byLine.endPosition) << name;
+        return byLine;
+    }
 };
 
 TEST_F(TextStreams, ReadsLinesInTextMode) {
@@ -112,13 +112,7 @@ TEST_F(TextStreams, ReadsLinesInTextMode) {
         {"Empty", "", {}},
         {"OnlyCarriageReturn", "\r", {}},
     };
-    for (const Case& c : cases) {
-        Reading byLine, byView;
-        readBoth(c.content, 0, &byLine, &byView);
-        EXPECT_EQ(byLine.lines, c.lines) << c.name;
-        EXPECT_EQ(byView.lines, c.lines) << c.name << " (view)";
-        EXPECT_EQ(byView.positions, byLine.positions) << c.name;
-    }
+    for (const Case& c : cases) EXPECT_EQ(readAgreed(c.content, c.name).lines, c.lines) << c.name;
 }
 
 // After each line of 255 characters, from either reader: whether it was a
@@ -185,11 +179,9 @@ TEST_F(TextStreams, PositionsAreByteOffsets) {
         {"Line255", pattern(255) + "\r\nx\r\n", {0, 257}, 260},
     };
     for (const Case& c : cases) {
-        Reading byLine, byView;
-        readBoth(c.content, 0, &byLine, &byView);
-        EXPECT_EQ(byLine.positions, c.positions) << c.name;
-        EXPECT_EQ(byView.positions, c.positions) << c.name << " (view)";
-        EXPECT_EQ(byLine.endPosition, c.endPosition) << c.name;
+        const Reading reading = readAgreed(c.content, c.name);
+        EXPECT_EQ(reading.positions, c.positions) << c.name;
+        EXPECT_EQ(reading.endPosition, c.endPosition) << c.name;
     }
 }
 
