@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are stored little-endian");
 
@@ -60,15 +61,28 @@ struct StringNode {
     Node link;  // text points at a separately allocated copy
 };
 
-inline Node* asNode(FileNode* f) {
-    return reinterpret_cast<Node*>(f);
-}
-inline Node* asNode(StringNode* s) {
-    return reinterpret_cast<Node*>(s);
-}
-inline FileNode* asFile(Node* n) {
-    return reinterpret_cast<FileNode*>(n);
-}
+struct ListItem;  // a row of a list view (see ListChain)
+
+// One kind of node seen as another: To from any of the kinds From, a const
+// pointer giving a const one. A node begins with the Node it is seen as, and
+// a ListItem is only ever one of the kinds it is made from.
+template <class T, class... Kinds>
+concept OneOfKinds = (std::is_same_v<std::remove_const_t<T>, Kinds> || ...);
+template <class To, class... From>
+struct NodeView {
+    template <OneOfKinds<From...> T>
+    auto operator()(T* p) const {
+        if constexpr (std::is_const_v<T>)
+            return reinterpret_cast<const To*>(p);
+        else
+            return reinterpret_cast<To*>(p);
+    }
+};
+inline constexpr NodeView<Node, FileNode, StringNode, ListItem> asNode;
+inline constexpr NodeView<FileNode, Node, ListItem> asFile;
+inline constexpr NodeView<ListItem, Node, FileNode, DirNode> asItem;
+inline constexpr NodeView<DirNode, ListItem> asDir;
+
 inline FileNode* nextFile(const FileNode* f) {
     return asFile(f->link.next);
 }
@@ -220,28 +234,3 @@ struct ListChain {
 };
 // Over the view links and texts of Nodes.
 extern const ListChain nodeChain;
-
-inline ListItem* asItem(Node* n) {
-    return reinterpret_cast<ListItem*>(n);
-}
-inline ListItem* asItem(FileNode* f) {
-    return reinterpret_cast<ListItem*>(f);
-}
-inline ListItem* asItem(DirNode* d) {
-    return reinterpret_cast<ListItem*>(d);
-}
-inline Node* asNode(ListItem* i) {
-    return reinterpret_cast<Node*>(i);
-}
-inline const Node* asNode(const ListItem* i) {
-    return reinterpret_cast<const Node*>(i);
-}
-inline FileNode* asFile(ListItem* i) {
-    return reinterpret_cast<FileNode*>(i);
-}
-inline DirNode* asDir(ListItem* i) {
-    return reinterpret_cast<DirNode*>(i);
-}
-inline const DirNode* asDir(const ListItem* i) {
-    return reinterpret_cast<const DirNode*>(i);
-}

@@ -14,12 +14,15 @@
 // "\x.." or "\0" that a digit or letter a-f follows is closed by splitting
 // the literal.
 
-const TextBlock directoryListHelp =
-    "\x18 \x19 \t\tMove to the previous or next item.\0"
-    "PGUP\t\tMove one screen backward.\0"
-    "PGDN\t\tMove one screen forward.\0"
-    "HOME\t\tMove to the first item.\0"
+// The moving keys, the same on both list screens.
+#define PELDRA_LIST_MOVES_HELP                           \
+    "\x18 \x19 \t\tMove to the previous or next item.\0" \
+    "PGUP\t\tMove one screen backward.\0"                \
+    "PGDN\t\tMove one screen forward.\0"                 \
+    "HOME\t\tMove to the first item.\0"                  \
     "END \t\tMove to the last item.\0"
+
+const TextBlock directoryListHelp = PELDRA_LIST_MOVES_HELP
     "\0"
     "ENTER\t\tDisplay the file list for the highlighted directory.\0"
     "\0"
@@ -30,12 +33,7 @@ const TextBlock directoryListHelp =
     "F10-Exit\tTerminate the program.\0"
     "\x01";
 
-const TextBlock fileListHelp =
-    "\x18 \x19 \t\tMove to the previous or next item.\0"
-    "PGUP\t\tMove one screen backward.\0"
-    "PGDN\t\tMove one screen forward.\0"
-    "HOME\t\tMove to the first item.\0"
-    "END \t\tMove to the last item.\0"
+const TextBlock fileListHelp = PELDRA_LIST_MOVES_HELP
     "\0"
     "ESC \t\tDisplay the directory list.\0"
     "^PGUP\t\tDisplay the file list for the previous directory.\0"

@@ -113,6 +113,23 @@ Redraw showFiles() {
     return FullRedraw;
 }
 
+// The keys both list screens take alike, and those neither has.
+Redraw commonCommand(Key key, bool fromFileList) {
+    switch (key) {
+        case keys::F3:
+            goToDirectory(fromFileList);
+            return ListRedraw;
+        case keys::F9:
+            runColorScreen();
+            return FullRedraw;
+        case keys::F10:
+            exitKeepingLog();
+            return StatusAndKey;
+        default:
+            return StatusAndKey;
+    }
+}
+
 Redraw directoryCommand(Key key) {
     switch (key) {
         case keys::Enter:
@@ -124,27 +141,18 @@ Redraw directoryCommand(Key key) {
         case keys::F2:
             selectInDirectoryList();
             return ListRedraw;
-        case keys::F3:
-            goToDirectory(false);
-            return ListRedraw;
         case keys::F5:
             findString(true);
             return statusCode == 0 ? showFiles() : ListRedraw;
         case keys::F6:
             findNext(true);
             return statusCode == 0 ? showFiles() : ListRedraw;
-        case keys::F9:
-            runColorScreen();
-            return FullRedraw;
-        case keys::F10:
-            exitKeepingLog();
-            return StatusAndKey;
         case keys::MouseClick:
             if (!clickListRow(&directoryView, clickedRow())) return StatusAndKey;
             openDirectory(asDir(directoryView.current), 0);
             return showFiles();
         default:
-            return StatusAndKey;
+            return commonCommand(key, false);
     }
 }
 
@@ -159,9 +167,6 @@ Redraw fileCommand(Key key) {
         case keys::F2:
             selectInFileList();
             return ListRedraw;
-        case keys::F3:
-            goToDirectory(true);
-            return ListRedraw;
         case keys::F5:
             findString(false);
             return ListRedraw;
@@ -174,12 +179,6 @@ Redraw fileCommand(Key key) {
         case keys::F8:
             closeLog();
             return StatusAndKey;
-        case keys::F9:
-            runColorScreen();
-            return FullRedraw;
-        case keys::F10:
-            exitKeepingLog();
-            return StatusAndKey;
         case keys::CtrlPgDn:
             openNextDirectory();
             return ListRedraw;
@@ -190,7 +189,7 @@ Redraw fileCommand(Key key) {
             clickListRow(&fileView, clickedRow());
             return StatusAndKey;
         default:
-            return StatusAndKey;
+            return commonCommand(key, true);
     }
 }
 

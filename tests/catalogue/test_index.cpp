@@ -227,6 +227,16 @@ protected:
         return text;
     }
 
+    // A start-up that stops at the index with the message, loads no
+    // directory and asks whether to rewrite it.
+    void expectAskedToRewrite(const char* message) {
+        EXPECT_EQ(load(), waitedForKey);
+        EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
+        EXPECT_EQ(listRow(8), message);
+        EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
+        EXPECT_EQ(directoryHead, nullptr);
+    }
+
     fs::path root_;
 };
 
@@ -501,11 +511,7 @@ TEST_F(DirectoryIndex, IndexOfTheWrongKindIsInvalid) {
         restart();
         wideIndexFrom = c.wideFrom;
         writeFile(indexFile(), c.index);
-        EXPECT_EQ(load(), waitedForKey);
-        EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
-        EXPECT_EQ(listRow(8), c.message);
-        EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
-        EXPECT_EQ(directoryHead, nullptr);
+        expectAskedToRewrite(c.message);
     }
 }
 
@@ -585,11 +591,7 @@ TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {
         } else {
             writeFile(indexFile(), c.index);
         }
-        EXPECT_EQ(load(), waitedForKey);
-        EXPECT_EQ(listRow(6), errorLine("Error reading index file %s", indexFilePath));
-        EXPECT_EQ(listRow(8), c.message);
-        EXPECT_EQ(messageRow().substr(0, 39), "Want to rewrite this index file (N/Y)? ");
-        EXPECT_EQ(directoryHead, nullptr);
+        expectAskedToRewrite(c.message);
     }
 }
 

@@ -21,6 +21,23 @@ protected:
         for (int i = 0; i < n; ++i) EXPECT_EQ(insertNewNode(&anchor, sizeof(Node), After), 0);
         return firstNode(anchor);
     }
+    // Inserts a node before or after `at` (alone when at is null) and checks
+    // that it stands between prev and next (null at an end), linked both
+    // ways: the new node, null when none was made.
+    static Node* insertBetween(Node* at, Placement placement, Node* prev, Node* next) {
+        Node* anchor = at;
+        EXPECT_EQ(insertNewNode(&anchor, sizeof(Node), placement), 0);
+        if (anchor == at) return nullptr;
+        EXPECT_EQ(anchor->prev, prev);
+        EXPECT_EQ(anchor->next, next);
+        if (prev) {
+            EXPECT_EQ(prev->next, anchor);
+        }
+        if (next) {
+            EXPECT_EQ(next->prev, anchor);
+        }
+        return anchor;
+    }
     static void release(Node* any) {
         for (Node* n = firstNode(any); n;) {
             Node* next = n->next;
@@ -33,13 +50,10 @@ protected:
 TEST_F(NodeChains, InsertWithNullAnchorMakesAChainOfItsOwn) {
     for (Placement placement : {Before, After}) {
         SCOPED_TRACE(placement == Before ? "before" : "after");
-        Node* anchor = nullptr;
-        ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), placement), 0);
-        ASSERT_NE(anchor, nullptr);
-        EXPECT_EQ(anchor->prev, nullptr);
-        EXPECT_EQ(anchor->next, nullptr);
-        EXPECT_EQ(anchor->text, nullptr);
-        release(anchor);
+        Node* only = insertBetween(nullptr, placement, nullptr, nullptr);
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(only->text, nullptr);
+        release(only);
     }
 }
 
@@ -47,18 +61,13 @@ TEST_F(NodeChains, InsertBeforeFirstAndAfterLast) {
     Node* first = chainOf(3);
     Node* last = lastNode(first);
 
-    Node* anchor = first;
-    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), Before), 0);
-    EXPECT_EQ(firstNode(last), anchor);
-    EXPECT_EQ(anchor->next, first);
-    EXPECT_EQ(first->prev, anchor);
-    Node* newFirst = anchor;
+    Node* newFirst = insertBetween(first, Before, nullptr, first);
+    ASSERT_NE(newFirst, nullptr);
+    EXPECT_EQ(firstNode(last), newFirst);
 
-    anchor = last;
-    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), After), 0);
-    EXPECT_EQ(lastNode(newFirst), anchor);
-    EXPECT_EQ(anchor->prev, last);
-    EXPECT_EQ(last->next, anchor);
+    Node* newLast = insertBetween(last, After, last, nullptr);
+    ASSERT_NE(newLast, nullptr);
+    EXPECT_EQ(lastNode(newFirst), newLast);
 
     EXPECT_EQ(countNodes(last), 5);
     release(newFirst);
@@ -67,12 +76,7 @@ TEST_F(NodeChains, InsertBeforeFirstAndAfterLast) {
 TEST_F(NodeChains, InsertInTheMiddleLinksBothNeighbours) {
     Node* first = chainOf(2);
     Node* second = first->next;
-    Node* anchor = second;
-    ASSERT_EQ(insertNewNode(&anchor, sizeof(Node), Before), 0);
-    EXPECT_EQ(first->next, anchor);
-    EXPECT_EQ(anchor->prev, first);
-    EXPECT_EQ(anchor->next, second);
-    EXPECT_EQ(second->prev, anchor);
+    EXPECT_NE(insertBetween(second, Before, first, second), nullptr);
     release(first);
 }
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "files/file_test.h"
 #include "files/fileservices.h"
-#include "files/scratch_dir.h"
 #include "frame/program.h"
 #include "platform/faults.h"
 #include "platform/platform.h"
@@ -17,24 +17,14 @@ namespace faults = platform::faults;
 
 namespace {
 
-class FileServices : public ::testing::Test {
+class FileServices : public FileTest {
 protected:
-    void SetUp() override {
-        faults::clear();
-        ioStatus = 0;
-    }
-    void TearDown() override {
-        faults::clear();
-        platform::setCriticalErrorHandler(nullptr);
-    }
     // A handle on a fixture, for the calls that need one.
     int16_t openFixture(const std::string& name, uint8_t accessMode) {
         int16_t handle = -1;
         EXPECT_EQ(openFile(&handle, dir.path(name).c_str(), accessMode), 0) << name;
         return handle;
     }
-
-    ScratchDir dir;
 };
 
 TEST_F(FileServices, OpenAndCreateFailures) {

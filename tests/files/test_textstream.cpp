@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_test.h"
 #include "files/fileservices.h"
 #include "files/read_path.h"
-#include "files/scratch_dir.h"
 #include "files/textstream.h"
 #include "frame/program.h"
 #include "frame/status.h"
@@ -61,16 +61,32 @@ Reading readAll(TextStream* stream, bool view) {
     return reading;
 }
 
-class TextStreams : public ::testing::Test {
+// n lines of lengths from 0 to 300, every third ending in LF alone, the
+// others in CR LF: the text, and the lines and positions both readers must
+// give for it (a line longer than 255 characters as two pieces).
+struct LinesOfEveryLength {
+    std::string content;
+    std::vector<std::string> lines;
+    std::vector<uint64_t> positions;
+};
+LinesOfEveryLength linesOfEveryLength(int n) {
+    LinesOfEveryLength text;
+    for (int i = 0; i < n; ++i) {
+        std::string line =
+            pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
+        text.positions.push_back(text.content.size());
+        text.lines.push_back(line.substr(0, 255));
+        if (line.size() > 255) {
+            text.positions.push_back(text.content.size() + 255);
+            text.lines.push_back(line.substr(255));
+        }
+        text.content += line + (i % 3 == 0 ? "\n" : "\r\n");
+    }
+    return text;
+}
+
+class TextStreams : public FileTest {
 protected:
-    void SetUp() override {
-        faults::clear();
-        ioStatus = 0;
-    }
-    void TearDown() override {
-        faults::clear();
-        platform::setCriticalErrorHandler(nullptr);
-    }
     // Both readers over the same fixture.
     void readBoth(const std::string& content, uint32_t bufferSize, Reading* byLine,
                   Reading* byView) {
@@ -84,8 +100,16 @@ protected:
             EXPECT_EQ(closeTextStream(&stream), 0);
         }
     }
-
-    ScratchDir dir;
+    // Both readers over the same fixture, which must agree on every line,
+    // its position and the end: the line reader's reading.
+    Reading readAgreed(const std::string& content, uint32_t bufferSize = 0) {
+        Reading byLine, byView;
+        readBoth(content, bufferSize, &byLine, &byView);
+        EXPECT_EQ(byView.lines, byLine.lines);
+        EXPECT_EQ(byView.positions, byLine.positions);
+        EXPECT_EQ(byView.endPosition, byLine.endPosition);
+        return byLine;
+    }
 };
 
 TEST_F(TextStreams, ReadsLinesInTextMode) {
@@ -113,11 +137,8 @@ TEST_F(TextStreams, ReadsLinesInTextMode) {
         {"OnlyCarriageReturn", "\r", {}},
     };
     for (const Case& c : cases) {
-        Reading byLine, byView;
-        readBoth(c.content, 0, &byLine, &byView);
-        EXPECT_EQ(byLine.lines, c.lines) << c.name;
-        EXPECT_EQ(byView.lines, c.lines) << c.name << " (view)";
-        EXPECT_EQ(byView.positions, byLine.positions) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readAgreed(c.content).lines, c.lines);
     }
 }
 
@@ -185,11 +206,10 @@ TEST_F(TextStreams, PositionsAreByteOffsets) {
         {"Line255", pattern(255) + "\r\nx\r\n", {0, 257}, 260},
     };
     for (const Case& c : cases) {
-        Reading byLine, byView;
-        readBoth(c.content, 0, &byLine, &byView);
-        EXPECT_EQ(byLine.positions, c.positions) << c.name;
-        EXPECT_EQ(byView.positions, c.positions) << c.name << " (view)";
-        EXPECT_EQ(byLine.endPosition, c.endPosition) << c.name;
+        SCOPED_TRACE(c.name);
+        const Reading reading = readAgreed(c.content);
+        EXPECT_EQ(reading.positions, c.positions);
+        EXPECT_EQ(reading.endPosition, c.endPosition);
     }
 }
 
@@ -256,27 +276,12 @@ TEST_F(TextStreams, CarriageReturnsAroundAPiecesEnd) {
 // buffer: each line and its offset must come through whatever the buffer
 // boundaries cut.
 TEST_F(TextStreams, LinesAcrossBufferBoundaries) {
-    std::string content;
-    std::vector<std::string> lines;
-    std::vector<uint64_t> positions;
-    for (int i = 0; i < 700; ++i) {
-        std::string line =
-            pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
-        positions.push_back(content.size());
-        lines.push_back(line.substr(0, 255));
-        if (line.size() > 255) {
-            positions.push_back(content.size() + 255);
-            lines.push_back(line.substr(255));
-        }
-        content += line + (i % 3 == 0 ? "\n" : "\r\n");
-    }
+    const auto [content, lines, positions] = linesOfEveryLength(700);
     for (uint32_t bufferSize : {0u, 8000u}) {
-        Reading byLine, byView;
-        readBoth(content, bufferSize, &byLine, &byView);
-        EXPECT_EQ(byLine.lines, lines) << bufferSize;
-        EXPECT_EQ(byView.lines, lines) << bufferSize;
-        EXPECT_EQ(byLine.positions, positions) << bufferSize;
-        EXPECT_EQ(byView.positions, positions) << bufferSize;
+        SCOPED_TRACE(bufferSize);
+        const Reading reading = readAgreed(content, bufferSize);
+        EXPECT_EQ(reading.lines, lines);
+        EXPECT_EQ(reading.positions, positions);
     }
 }
 
@@ -507,29 +512,13 @@ TEST_F(TextStreams, AMappedFileThroughAMovingWindow) {
         uint32_t before = mappedWindow;
         ~Window() { mappedWindow = before; }
     } restore;
-    std::string content;
-    std::vector<std::string> lines;
-    std::vector<uint64_t> positions;
-    for (int i = 0; i < 400; ++i) {
-        std::string line =
-            pattern(static_cast<size_t>(i * 37 % 301), static_cast<char>('A' + i % 20));
-        positions.push_back(content.size());
-        lines.push_back(line.substr(0, 255));
-        if (line.size() > 255) {
-            positions.push_back(content.size() + 255);
-            lines.push_back(line.substr(255));
-        }
-        content += line + (i % 3 == 0 ? "\n" : "\r\n");
-    }
+    const auto [content, lines, positions] = linesOfEveryLength(400);
     for (uint32_t window : {100u, 257u, 4096u}) {
         SCOPED_TRACE(window);
         mappedWindow = window;
-        Reading byLine, byView;
-        readBoth(content, 8000, &byLine, &byView);
-        EXPECT_EQ(byLine.lines, lines);
-        EXPECT_EQ(byView.lines, lines);
-        EXPECT_EQ(byLine.positions, positions);
-        EXPECT_EQ(byView.positions, positions);
+        const Reading reading = readAgreed(content, 8000);
+        EXPECT_EQ(reading.lines, lines);
+        EXPECT_EQ(reading.positions, positions);
 
         TextStream* stream = nullptr;
         ASSERT_EQ(openTextStream(&stream, dir.dos("data.txt").c_str(), textRead, 8000), 0);

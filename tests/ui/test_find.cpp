@@ -53,6 +53,39 @@ Answers askAndMatch(DirNode* directory) {
     return answers;
 }
 
+// The data file in dir made of before, the lines of directory "D" and
+// after, with the index in use made from it: askAndMatch for the text
+// entered. A data file that cannot be opened fails the caller's check of
+// loadStatus.
+Answers askAboutData(const ScratchDir& dir, const std::string& before, const std::string& lines,
+                     const std::string& after, const char* entered) {
+    dir.write("cat.txt", before + lines + after);
+    if (openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000) != 0)
+        return {false, false, -1};
+    uint16_t time = 0, date = 0;
+    uint64_t size = 0;
+    EXPECT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0);
+    expectedHeader = {{}, time, date, size};
+    DirNode directory = {};
+    std::strcpy(directory.record.name, "D");
+    directory.record.offset = static_cast<uint32_t>(before.size());
+    long lineEnds = static_cast<long>(std::count(lines.begin(), lines.end(), '\n'));
+    directory.record.count = static_cast<int16_t>(lines.back() == '\n' ? lineEnds : lineEnds + 1);
+    copyLower(searchString, entered);
+    return askAndMatch(&directory);
+}
+
+// The program's data stream and search text, as they were before the test.
+struct KeptSearch {
+    TextStream* stream = dataStream;
+    char text[47];
+    KeptSearch() { std::memcpy(text, searchString, sizeof text); }
+    ~KeptSearch() {
+        dataStream = stream;
+        std::memcpy(searchString, text, sizeof text);
+    }
+};
+
 TEST(MatchInChain, NameOrDescriptionInEitherCase) {
     FileNode* chain = nullptr;
     for (auto [name, description] :
@@ -80,13 +113,11 @@ TEST(MatchInChain, NameOrDescriptionInEitherCase) {
         {"CountedFromTheStartNode", "cd", third, 1},
         {"NothingBeforeTheStartNode", "read", third, -1},
     };
-    char saved[47];
-    std::memcpy(saved, searchString, sizeof saved);
+    KeptSearch kept;
     for (const Case& c : cases) {
         copyLower(searchString, c.entered);
         EXPECT_EQ(matchInChain(c.from), c.position) << c.name;
     }
-    std::memcpy(searchString, saved, sizeof saved);
     freeFileChain(&first);
 }
 
@@ -175,34 +206,14 @@ TEST(DirectoryMayMatch, NeverMissesAMatch) {
                                  other + padding, word, true});
     }
     ScratchDir dir;
-    TextStream* savedStream = dataStream;
-    char savedSearch[47];
-    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    KeptSearch kept;
     selectionDate[0] = 0;
     for (const Case& c : cases) {
-        dir.write("cat.txt", c.before + c.lines + c.after);
-        ASSERT_EQ(openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000), 0)
-            << c.name;
-        // The index in use was made from this data file.
-        uint16_t time = 0, date = 0;
-        uint64_t size = 0;
-        ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0) << c.name;
-        expectedHeader = {{}, time, date, size};
-        DirNode directory = {};
-        std::strcpy(directory.record.name, "D");
-        directory.record.offset = static_cast<uint32_t>(c.before.size());
-        long lineEnds = static_cast<long>(std::count(c.lines.begin(), c.lines.end(), '\n'));
-        directory.record.count =
-            static_cast<int16_t>(c.lines.back() == '\n' ? lineEnds : lineEnds + 1);
-        copyLower(searchString, c.entered);
-
-        Answers answers = askAndMatch(&directory);
+        Answers answers = askAboutData(dir, c.before, c.lines, c.after, c.entered);
         ASSERT_EQ(answers.loadStatus, 0) << c.name;
         EXPECT_EQ(answers.matches, c.matches) << c.name;
         EXPECT_EQ(answers.mayMatch, c.matches) << c.name;
     }
-    dataStream = savedStream;
-    std::memcpy(searchString, savedSearch, sizeof savedSearch);
 }
 
 // The pass over the rest of the file from its pivot: the fast form finds
@@ -312,9 +323,7 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
         // clang-format on
     };
     ScratchDir dir;
-    TextStream* savedStream = dataStream;
-    char savedSearch[47];
-    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    KeptSearch kept;
     copyLower(searchString, "readme");
     for (const Case& c : cases) {
         std::string text;
@@ -335,8 +344,6 @@ TEST(DirectoryMayMatch, BytesScannedAheadAnswerOnlyForCleanDirectories) {
         }
         closeTextStream(&dataStream);
     }
-    dataStream = savedStream;
-    std::memcpy(searchString, savedSearch, sizeof savedSearch);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,9 +491,7 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
     const std::string other = "OTHER,,O.ZIP,,1,B,930101,Other\n";
     const std::string longLine = "D,,L.ZIP,,1,B,930101,\"" + std::string(90, 'x') + "\"\n";
     ScratchDir dir;
-    TextStream* savedStream = dataStream;
-    char savedSearch[47];
-    std::memcpy(savedSearch, searchString, sizeof savedSearch);
+    KeptSearch kept;
     selectionDate[0] = 0;
     for (const Case& c : cases) {
         CharsetFor charset(c.charset);
@@ -497,24 +502,9 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                     const std::string lines = longLine + "D,,S.ZIP,,1,B,930101," +
                                               std::string(shift, 'y') + "\n" +
                                               "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine;
-                    dir.write("cat.txt", other + lines + other);
                     std::strcpy(dataFilePath, dir.dos("cat.txt").c_str());
                     forgetHeldCases();
-                    ASSERT_EQ(
-                        openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000),
-                        0);
-                    uint16_t time = 0, date = 0;
-                    uint64_t size = 0;
-                    ASSERT_EQ(fileStamp(dataStream->handle, &time, &date, &size), 0);
-                    expectedHeader = {{}, time, date, size};
-                    DirNode directory = {};
-                    std::strcpy(directory.record.name, "D");
-                    directory.record.offset = static_cast<uint32_t>(other.size());
-                    directory.record.count =
-                        static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
-                    copyLower(searchString, c.entered);
-
-                    Answers answers = askAndMatch(&directory);
+                    Answers answers = askAboutData(dir, other, lines, other, c.entered);
                     ASSERT_EQ(answers.loadStatus, 0) << c.name;
                     EXPECT_EQ(answers.matches, c.matches)
                         << c.name << " " << inside << " " << shift;
@@ -524,8 +514,6 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
             }
         }
     }
-    dataStream = savedStream;
-    std::memcpy(searchString, savedSearch, sizeof savedSearch);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,13 @@ const char* const fileLegend =
     "F1-Help  F2-Select  F5-Find  F6-Next  F7-Write  F8-Close  F9-Color  F10-Exit";
 const std::string invitation = "Press the function keys shown below to display other help topics.";
 
+// Each list screen's help summary, and where its legend has ESC-Quit.
+struct Summary {
+    TextBlock own;
+    int column;
+    const char* legend;
+} const summaries[] = {{directoryListHelp, 51, directoryLegend}, {fileListHelp, 71, fileLegend}};
+
 std::vector<std::string> linesOf(TextBlock block) {
     std::vector<std::string> lines;
     for (const char* line = block; *line != '\x01'; line += std::strlen(line) + 1)
@@ -74,6 +81,14 @@ protected:
                                     std::initializer_list<uint16_t> keys) {
         headless::pushKeys(keys);
         EXPECT_THROW(showHelp(own, legendColumn), headless::KeysExhausted);
+    }
+
+    // A fresh screen with the list screen's legend, then its help with the
+    // keys queued, until they run out.
+    static void summaryUntilKeysRunOut(const Summary& s, std::initializer_list<uint16_t> keys) {
+        start(headless::Adapter());
+        showLegend(s.legend);
+        helpUntilKeysRunOut(s.own, s.column, keys);
     }
 
     // The first text line, as written from row 3, column 5.
@@ -190,15 +205,8 @@ TEST_F(HelpScreen, OwnSummaryLayout) {
 }
 
 TEST_F(HelpScreen, LegendShowsQuitOverExit) {
-    struct Case {
-        TextBlock own;
-        int column;
-        const char* legend;
-    } const cases[] = {{directoryListHelp, 51, directoryLegend}, {fileListHelp, 71, fileLegend}};
-    for (const Case& c : cases) {
-        start(headless::Adapter());
-        showLegend(c.legend);
-        helpUntilKeysRunOut(c.own, c.column, {});
+    for (const Summary& c : summaries) {
+        summaryUntilKeysRunOut(c, {});
         std::string expected = std::string("  ") + c.legend;
         expected.replace(expected.find("F10-Exit"), 8, "ESC-Quit");
         EXPECT_EQ(textAt(24, 1), expected);
@@ -237,22 +245,13 @@ TEST_F(HelpScreen, TopicKeys) {
 // either summary; the frame around it is the one the other topics have, and
 // F1 brings the summary back unchanged.
 TEST_F(HelpScreen, F3TopicFromBothSummaries) {
-    struct Case {
-        TextBlock own;
-        int column;
-        const char* legend;
-    } const cases[] = {{directoryListHelp, 51, directoryLegend}, {fileListHelp, 71, fileLegend}};
-    for (const Case& c : cases) {
+    for (const Summary& c : summaries) {
         SCOPED_TRACE(c.legend);
-        start(headless::Adapter());
-        showLegend(c.legend);
-        helpUntilKeysRunOut(c.own, c.column, {});
+        summaryUntilKeysRunOut(c, {});
         std::vector<std::string> summary;
         for (int row = 1; row <= 25; ++row) summary.push_back(headless::rowText(row));
 
-        start(headless::Adapter());
-        showLegend(c.legend);
-        helpUntilKeysRunOut(c.own, c.column, {keys::F3});
+        summaryUntilKeysRunOut(c, {keys::F3});
         EXPECT_EQ(firstTextRow(),
                   "F3-Go to    The Go to directory command highlights the next directory");
         EXPECT_EQ(textAt(7, 5), "ALT-1..9, 0 Same as F1 to F9, and F10.");
@@ -267,9 +266,7 @@ TEST_F(HelpScreen, F3TopicFromBothSummaries) {
         EXPECT_EQ(headless::rowText(1), summary[0]);    // the status line
         EXPECT_EQ(headless::rowText(24), summary[23]);  // the legend, ESC-Quit over F10-Exit
 
-        start(headless::Adapter());
-        showLegend(c.legend);
-        helpUntilKeysRunOut(c.own, c.column, {keys::F3, keys::F1});
+        summaryUntilKeysRunOut(c, {keys::F3, keys::F1});
         for (int row = 1; row <= 25; ++row)
             EXPECT_EQ(headless::rowText(row), summary[static_cast<size_t>(row - 1)]) << row;
     }

@@ -36,6 +36,15 @@ protected:
         type(logPath);
         keys({keys::Enter});
     }
+    // The log open with one record written, then the key on a disk that
+    // takes no more: the close it makes fails.
+    void keyOnAFullDisk(Key key) {
+        openAndWrite();
+        ASSERT_EQ(run(), waitedForKey);
+        faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
+        keys({key});
+        ASSERT_EQ(resume(runFileListScreen), waitedForKey);
+    }
     std::string logPath;
 };
 
@@ -142,11 +151,7 @@ TEST_F(OutputLog, WriteOnAnEmptyListAsksNothing) {
 }
 
 TEST_F(OutputLog, AFullDiskKeepsTheLogOpenUntilCloseSucceeds) {
-    openAndWrite();
-    ASSERT_EQ(run(), waitedForKey);
-    faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
-    keys({keys::F8});
-    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
+    ASSERT_NO_FATAL_FAILURE(keyOnAFullDisk(keys::F8));
     EXPECT_GE(faults::fired(faults::Kind::ShortWrite), 1);
     EXPECT_EQ(messageRow(), "Error closing text file");
     EXPECT_NE(logStream, nullptr);
@@ -161,11 +166,7 @@ TEST_F(OutputLog, AFullDiskKeepsTheLogOpenUntilCloseSucceeds) {
 }
 
 TEST_F(OutputLog, F10StaysOnceWhenTheLogCannotBeWrittenOut) {
-    openAndWrite();
-    ASSERT_EQ(run(), waitedForKey);
-    faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
-    keys({keys::F10});
-    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
+    ASSERT_NO_FATAL_FAILURE(keyOnAFullDisk(keys::F10));
     EXPECT_EQ(messageRow(), "Error closing text file");
     EXPECT_NE(logStream, nullptr);
     keys({keys::F10});
@@ -173,11 +174,7 @@ TEST_F(OutputLog, F10StaysOnceWhenTheLogCannotBeWrittenOut) {
 }
 
 TEST_F(OutputLog, F10StaysAgainForALaterLogThatCannotBeWrittenOut) {
-    openAndWrite();
-    ASSERT_EQ(run(), waitedForKey);
-    faults::arm(faults::Kind::ShortWrite, 1, 0, true, 0);
-    keys({keys::F10});
-    ASSERT_EQ(resume(runFileListScreen), waitedForKey);
+    ASSERT_NO_FATAL_FAILURE(keyOnAFullDisk(keys::F10));
     ASSERT_NE(logStream, nullptr);
 
     // Room again: the log closes; a new entry goes into it; the disk fills.

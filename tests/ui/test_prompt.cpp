@@ -48,6 +48,16 @@ std::string trimmed(std::string row) {
     return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+// Keys typed into a field of bufferSize bytes (defaultText for Ins), then
+// ENTER: the text they must leave.
+struct Edit {
+    const char* name;
+    Keys keys;
+    const char* defaultText;
+    size_t bufferSize;
+    std::string expected;
+};
+
 class PromptEditor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,6 +102,20 @@ protected:
         statusCode = 0;
     }
 
+    // Each edit on the message line after the prompt: the text it accepts,
+    // and the line blank afterwards.
+    static void expectEdits(const char* prompt, const std::vector<Edit>& edits) {
+        for (const Edit& c : edits) {
+            SCOPED_TRACE(c.name);
+            push(c.keys + Keys{keys::Enter});
+            char buffer[47];
+            EXPECT_EQ(editLine(messageWindow, prompt, nullptr, c.defaultText, buffer, c.bufferSize),
+                      1);
+            EXPECT_EQ(std::string(buffer), c.expected);
+            EXPECT_EQ(trimmed(headless::rowText(messageWindow.row)), "");
+        }
+    }
+
     // The recall list's texts, oldest first; the empty entry last.
     std::vector<std::string> entries() const {
         std::vector<std::string> list;
@@ -115,14 +139,7 @@ TEST_F(PromptEditor, FindFieldHolds46Characters) {
 }
 
 TEST_F(PromptEditor, EditingKeys) {
-    struct Case {
-        const char* name;
-        Keys keys;
-        const char* defaultText;
-        size_t bufferSize;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const std::vector<Edit> edits = {
         // clang-format off
         {"Home then typing inserts at the start", text("abc") + Keys{keys::Home} + text("XY"), nullptr, 47, "XYabc"},
         {"Left and Right move within the text", text("ac") + Keys{keys::Left} + text("b") + Keys{keys::Right, keys::Right} + text("d"), nullptr, 47, "abcd"},
@@ -139,15 +156,7 @@ TEST_F(PromptEditor, EditingKeys) {
         {"a small buffer limits the field", text("92010199"), nullptr, 7, "920101"},
         // clang-format on
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        push(c.keys + Keys{keys::Enter});
-        char buffer[47];
-        EXPECT_EQ(editLine(messageWindow, datePrompt, nullptr, c.defaultText, buffer, c.bufferSize),
-                  1);
-        EXPECT_EQ(std::string(buffer), c.expected);
-        EXPECT_EQ(trimmed(headless::rowText(messageWindow.row)), "");  // blank afterwards
-    }
+    expectEdits(datePrompt, edits);
 }
 
 // Delete takes the character under the cursor and leaves the cursor where it
@@ -379,16 +388,9 @@ TEST_F(PromptEditor, YesNoQuestions) {
 // is UTF-8 within the field's bytes.
 TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
     catalogueCharset = Charset::Utf8;
-    struct Case {
-        const char* name;
-        Keys keys;
-        const char* defaultText;
-        size_t bufferSize;
-        std::string expected;
-    };
     const std::string e = "\xc3\xa9", wide = "\xe4\xb8\xad", mark = "e\xcc\x81";
     const std::string full(45, 'a');
-    const Case cases[] = {
+    const std::vector<Edit> edits = {
         // clang-format off
         {"Backspace takes a whole wide character", text("a" + e + wide) + Keys{keys::Backspace}, nullptr, 47, "a" + e},
         {"Left steps over a whole character", text("a" + e + wide) + Keys{keys::Left, keys::Backspace}, nullptr, 47, "a" + wide},
@@ -403,14 +405,7 @@ TEST_F(PromptEditor, Utf8TextByWholeCharacters) {
         {"the default text is cut at a whole character", Keys{keys::Ins}, "ab\xe2\x82\xac", 4, "ab"},
         // clang-format on
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        push(c.keys + Keys{keys::Enter});
-        char buffer[47];
-        EXPECT_EQ(editLine(messageWindow, findPrompt, nullptr, c.defaultText, buffer, c.bufferSize),
-                  1);
-        EXPECT_EQ(std::string(buffer), c.expected);
-    }
+    expectEdits(findPrompt, edits);
 
     // The echo: each character in its cells, the cursor on the cell after
     // the text.

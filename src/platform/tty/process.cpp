@@ -215,16 +215,7 @@ void writeRescue() {
     std::string text = rescueHeading.empty() ? "" : rescueHeading + "\n";
     for (char c : rescueText)
         if (c != '\r') text.push_back(c);
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(STDERR_FILENO, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (left == 0 || rescuePath.empty()) return;
+    if (writeAll(STDERR_FILENO, text.data(), text.size()) || rescuePath.empty()) return;
     int16_t handle = -1;
     if (appendHandle(rescuePath.c_str(), &handle) != 0) return;
     uint32_t done = 0;

@@ -44,17 +44,18 @@ size_t crashLength = 0;
 struct termios savedModes;
 volatile sig_atomic_t haveSavedModes = 0;
 
-void writeAll(int fd, const char* data, size_t length) {
+}  // namespace
+
+bool writeAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         data += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
 }
-
-}  // namespace
 
 // Puts the terminal back as it was; safe in a signal handler.
 void restoreTerminalNow() {

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <cstddef>
+
 namespace platform::tty {
 
 constexpr int maxColumns = 255;  // the BIOS reports the columns in AH
@@ -24,6 +26,9 @@ bool ignoredAtStart(int signal);
 extern volatile sig_atomic_t displayActive;  // ncurses owns the terminal
 extern volatile sig_atomic_t suspendWanted;
 bool isString(const char* s);
+// Writes all of data unless the descriptor fails (an interrupted write goes
+// on); true when it all went. Safe in a signal handler.
+bool writeAll(int fd, const char* data, size_t length);
 bool terminalBelowMinimum();
 void restoreTerminalNow();
 void endDisplay();
