@@ -198,6 +198,20 @@ void unmapFile(MappedView* view) {
     *view = MappedView();
 }
 
+void releaseViewPages(const MappedView& view, uint64_t from, uint64_t to) {
+    if (view.slot < 0 || view.slot >= slotCount || !view.data) return;
+    ViewSlot& slot = slots[view.slot];
+    size_t length = slot.length.load(std::memory_order_relaxed);
+    uint64_t page = pageSize();
+    from = (from + page - 1) / page * page;
+    to = to < length ? to / page * page : length;
+    if (from >= to) return;
+    // The file's pages leave the process (they stay in the page cache);
+    // the zeros that stand in for a cut file's pages are dropped alike and
+    // come back as zeros.
+    madvise(const_cast<char*>(view.data) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
 bool viewCutShort(const MappedView& view) {
     if (view.slot < 0 || view.slot >= slotCount) return false;
     ViewSlot& slot = slots[view.slot];
