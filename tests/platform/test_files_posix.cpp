@@ -662,23 +662,6 @@ TEST_F(FilesPosix, AFileCutShortUnderItsViewReadsAsZeros) {
     }
 }
 
-namespace {
-
-// The resident kilobytes of the mapping that begins at base (/proc/self/smaps).
-long residentKb(const void* base) {
-    std::ifstream smaps("/proc/self/smaps");
-    char start[32];
-    std::snprintf(start, sizeof start, "%lx-", reinterpret_cast<unsigned long>(base));
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        if (line.compare(0, std::strlen(start), start) == 0) inside = true;
-        if (inside && line.compare(0, 4, "Rss:") == 0) return std::atol(line.c_str() + 4);
-    }
-    return -1;
-}
-
-}  // namespace
-
 // Pages given back behind a read leave the process and read the same bytes
 // again; a file cut short after that is still rescued (its pages past the
 // new end read as zeros, given back or not), the bytes before the cut stay.
