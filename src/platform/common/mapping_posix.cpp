@@ -228,15 +228,12 @@ void* mapHandle(int16_t handle, uint32_t size) {
     for (int i = 0; i < slotCount && free < 0; ++i)
         if (slots[i].base.load(std::memory_order_relaxed) == 0) free = i;
     if (free < 0) return nullptr;
-    // Mapped whole at once (cheaper than a fault per few pages), then made
-    // writable: a page written to is copied then. A file cut short under
-    // it (another program rewriting it) gives zeros, not SIGBUS.
-    void* block = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    // Nothing is read yet: a page comes in when it is first read (the few
+    // a start-up shows, not the whole file), and a page written to is
+    // copied then. A file cut short under it (another program rewriting it)
+    // gives zeros, not SIGBUS.
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, handle, 0);
     if (block == MAP_FAILED) return nullptr;
-    if (mprotect(block, size, PROT_READ | PROT_WRITE) != 0) {
-        munmap(block, size);
-        return nullptr;
-    }
     installBusHandler();
     size_t page = pageSize();
     ViewSlot& slot = slots[free];
