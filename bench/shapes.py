@@ -15,9 +15,11 @@ measured in the same run. Then one-line catalogues: 40 MB without a line
 feed against 40 MB of ordinary lines.
 
 Then the catalogue of 2,000,000 directories (the tiny shape at 4,000,000
-lines): memory per directory (peak RSS of --files less that of a
-one-directory catalogue, divided by the directories), start-up with a valid
-index, the build and Find, each against wc -l or grep.
+lines): memory per directory (the peak RSS of --find less that of a
+one-directory catalogue, divided by the directories: for a text that only a
+line added at the end holds, in a copy of the catalogue, and for one that
+occurs nowhere), start-up with a valid index, the build and Find, each
+against wc -l or grep.
 
 Environment: PELDRA_BENCH_LINES (8000000), PELDRA_BENCH_SHAPES (all, or a
 comma list), PELDRA_BENCH_RUNS (5), PELDRA_BENCH_CPU (the last core),
@@ -54,6 +56,10 @@ MANY_LINES = 4000000
 MANY_STARTUP_BAR = 0.5
 MANY_BUILD_BAR = 4.0
 MANY_BYTES_BAR = 64
+# The line added to the end of the 2,000,000 directories for the Find whose
+# text only the last line holds.
+LAST_TEXT = "qjxzvlast"
+LAST_LINE = b'ZZZZ/LAST,,LAST.ZIP,,1,B,991231,"The last line, qjxzvlast"\r\n'
 BIG_LINES = int(os.environ.get("PELDRA_BENCH_BIG_LINES", "52000000"))
 
 lines = int(os.environ.get("PELDRA_BENCH_LINES", "8000000"))
@@ -276,30 +282,51 @@ def many_rows():
     one = os.path.join(BUILD, "shapes", "onedir")
     os.makedirs(one, exist_ok=True)
     with open(os.path.join(one, "CAT.TXT"), "w") as f:
-        f.write("ONE,,A.ZIP,,1,B,920101,one file\r\n")
+        f.write("ONE,,A.ZIP,,1,B,920101,one file %s\r\n" % LAST_TEXT)
     warm(path)
     wc = wc_seconds(path)
     build = build_seconds(directory)
     start = start_seconds(directory)
-    with open(os.path.join(directory, "CAT.X"), "rb") as f:
+    # The same catalogue with one line more, the only one that holds
+    # LAST_TEXT: --find of it reads the directory table and passes every
+    # directory through the search after its pass over the data file.
+    last = os.path.join(BUILD, "shapes", "tiny4mlast")
+    os.makedirs(last, exist_ok=True)
+    last_path = os.path.join(last, "CAT.TXT")
+    if not os.path.exists(last_path) or os.path.getsize(last_path) != \
+            os.path.getsize(path) + len(LAST_LINE):
+        shutil.copyfile(path, last_path + ".part")
+        with open(last_path + ".part", "ab") as f:
+            f.write(LAST_LINE)
+        os.rename(last_path + ".part", last_path)
+    warm(last_path)
+    for d in (last, one):
+        subprocess.run(pin + [PROGRAM, "--list", "CAT.TXT"], cwd=d, stdout=subprocess.DEVNULL)
+    with open(os.path.join(last, "CAT.X"), "rb") as f:
         directories = (os.fstat(f.fileno()).st_size - 16) // 38
-    # --files with a name no directory has: the table read and every
-    # directory walked, no data file read (--find needs no table when its
-    # pass finds nothing).
-    peak = min(peak_rss_kb(directory, "--files", "NO/SUCH", "CAT.TXT") for _ in range(3))
-    subprocess.run(pin + [PROGRAM, "--list", "CAT.TXT"], cwd=one, stdout=subprocess.DEVNULL)
-    base = min(peak_rss_kb(one, "--files", "NO/SUCH", "CAT.TXT") for _ in range(3))
-    per = (peak - base) * 1024.0 / directories
+
+    def peak(d, text):
+        return min(peak_rss_kb(d, "--find", text, "CAT.TXT") for _ in range(3))
+
+    found, base = peak(last, LAST_TEXT), peak(one, LAST_TEXT)
+    nowhere, base_nowhere = peak(last, "zqxjkv"), peak(one, "zqxjkv")
+    per = (found - base) * 1024.0 / directories
+    per_nowhere = (nowhere - base_nowhere) * 1024.0 / directories
     print("2,000,000 directories: tiny at %d lines, %.1f MB, %d directories"
           % (MANY_LINES, os.path.getsize(path) / 1e6, directories))
-    print("  memory per directory          %8.1f bytes (--files peak %d KB, one directory %d KB)"
-          "  (<= %d: %s)" % (per, peak, base, MANY_BYTES_BAR, verdict(per, MANY_BYTES_BAR)))
+    print("  memory per directory          %8.1f bytes (--find of the last line: peak %d KB,"
+          " one directory %d KB)  (<= %d: %s)"
+          % (per, found, base, MANY_BYTES_BAR, verdict(per, MANY_BYTES_BAR)))
+    print("  memory per directory          %8.1f bytes (--find of a text nowhere: peak %d KB,"
+          " one directory %d KB)  (<= %d: %s)"
+          % (per_nowhere, nowhere, base_nowhere, MANY_BYTES_BAR,
+             verdict(per_nowhere, MANY_BYTES_BAR)))
     print("  start-up, valid index         %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
           % (start * 1e3, wc * 1e3, start / wc, MANY_STARTUP_BAR,
              verdict(start / wc, MANY_STARTUP_BAR)))
     print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
           % (build * 1e3, wc * 1e3, build / wc, MANY_BUILD_BAR, verdict(build / wc, MANY_BUILD_BAR)))
-    met = per <= MANY_BYTES_BAR and start / wc <= MANY_STARTUP_BAR and build / wc <= MANY_BUILD_BAR
+    met = per <= MANY_BYTES_BAR and per_nowhere <= MANY_BYTES_BAR and start / wc <= MANY_STARTUP_BAR and build / wc <= MANY_BUILD_BAR
     for text in ("qzxwvqj", "xyzzy"):
         grep, count = grep_run(path, text)
         if count:

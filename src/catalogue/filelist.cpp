@@ -81,7 +81,7 @@ FileNode* loadFileList(const DirNode* directory) {
         parseCatalogueLine(&record);
         // The directory's run ends at another directory's line, whatever the
         // index says: the lines shown are the ones the title names.
-        if (std::strcmp(record.directory, directory->record.name) != 0) break;
+        if (std::strcmp(record.directory, directoryName(directory)) != 0) break;
         statusCode = newFileNode(&chain);
         if (statusCode != 0) {
             freeFileChain(&chain);
@@ -101,6 +101,7 @@ namespace {
 // made from the record whenever it is painted.
 void raiseNewestDate(DirNode* directory, const FileNode* chain) {
     if (!directory) return;
+    directoryNewest(directory);  // ended before it is compared
     char* newest = directory->record.newest;
     for (const FileNode* f = chain; f; f = f->masterNext)
         if (std::strcmp(f->record.date, newest) > 0)

@@ -374,9 +374,9 @@ char* putCount(char* out, int count) {
 // The line of a directory whose name is UTF-8 past ASCII: its fields padded
 // by cells.
 const char* formatUtf8DirectoryLine(const DirNode* d, char* line) {
-    char* out = putCellField(line, d->record.name, sizeof d->record.name - 1, 24, false);
+    char* out = putCellField(line, directoryName(d), sizeof d->record.name - 1, 24, false);
     out = putCellField(out, "  ", 2, 2, false);
-    out = putCellField(out, d->record.newest, sizeof d->record.newest - 1, 5, false);
+    out = putCellField(out, directoryNewest(d), sizeof d->record.newest - 1, 5, false);
     out = putCellField(out, "   ", 3, 3, false);
     out = putCount(out, d->record.count);
     *out = 0;
@@ -390,14 +390,15 @@ const char* formatUtf8DirectoryLine(const DirNode* d, char* line) {
 // painted. In UTF-8 the fields are padded by cells (only the ASCII ones
 // take the fast way).
 const char* formatDirectoryLine(const DirNode* d, char* line) {
-    if (catalogueCharset == Charset::Utf8 &&
-        (!isAscii(d->record.name) || !isAscii(d->record.newest)))
+    const char* name = directoryName(d);
+    const char* newest = directoryNewest(d);
+    if (catalogueCharset == Charset::Utf8 && (!isAscii(name) || !isAscii(newest)))
         return formatUtf8DirectoryLine(d, line);
     char* out = line;
-    out = putLeft(out, d->record.name, 24);
+    out = putLeft(out, name, 24);
     *out++ = ' ';
     *out++ = ' ';
-    out = putLeft(out, d->record.newest, 5);
+    out = putLeft(out, newest, 5);
     *out++ = ' ';
     *out++ = ' ';
     *out++ = ' ';
@@ -508,11 +509,11 @@ void readIndexFile() {
     uint16_t got = readHeader(indexHandle, &storedHeader);
     statusCode = headerStatus(storedHeader, got);
     if (statusCode != 0) return;
-    // The records are read in place: the file mapped, each record's texts
-    // ended in it (a page written to stays in memory, the file is not
-    // changed). Where it cannot be mapped they go straight into the table,
-    // made as large as the file's size says at once, and a file that has
-    // grown since is read on.
+    // The records are used in place: the file mapped, nothing of it read
+    // yet (a record's texts are ended when they are first asked for:
+    // directoryName). Where it cannot be mapped they go straight into the
+    // table, made as large as the file's size says at once, each record's
+    // texts ended, and a file that has grown since is read on.
     uint16_t time = 0, date = 0;
     uint64_t size = 0;
     bool sized = fileStamp(indexHandle, &time, &date, &size) == 0;
@@ -532,11 +533,6 @@ void readIndexFile() {
     if (void* mapping = whole > 0 ? platform::mapHandle(indexHandle, mappedSize) : nullptr) {
         DirNode* first =
             reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof(IndexHeader));
-        for (uint32_t i = 0; i < whole; ++i) {
-            IndexRecord& r = first[i].record;
-            if (r.name[sizeof r.name - 1] != 0) r.name[sizeof r.name - 1] = 0;
-            if (r.newest[sizeof r.newest - 1] != 0) r.newest[sizeof r.newest - 1] = 0;
-        }
         adoptMappedDirectories(mapping, mappedSize, first, whole);
         directoryHead = first;
         statusCode = 0;

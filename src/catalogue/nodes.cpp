@@ -244,6 +244,14 @@ void adoptMappedDirectories(void* mapping, uint32_t mappedSize, DirNode* first, 
     t.wholeView = true;
 }
 
+void endDirectoryTexts(const DirNode* d) {
+    // The table's memory is the program's own (the heap, or a private
+    // mapping that copies a page written to).
+    IndexRecord& r = const_cast<DirNode*>(d)->record;
+    r.name[sizeof r.name - 1] = 0;
+    r.newest[sizeof r.newest - 1] = 0;
+}
+
 int16_t setDirectoryOffsetHigh(DirNode* d, uint32_t high) {
     DirectoryTable& t = directoryTable;
     if (!t.offsetHigh) {

@@ -23,8 +23,8 @@ struct Node {
 // One directory as the index file stores it (38 bytes, little-endian).
 #pragma pack(push, 1)
 struct IndexRecord {
-    char name[25];    // zero-terminated
-    char newest[7];   // newest upload date of its lines, zero-terminated
+    char name[25];    // zero-terminated (read through directoryName)
+    char newest[7];   // newest upload date of its lines, zero-terminated (directoryNewest)
     uint32_t offset;  // byte offset of its first line in the data file
     int16_t count;    // number of its lines
 };
@@ -194,6 +194,26 @@ inline DirNode* masterNextDir(const DirNode* d) {
 }
 // The first directory of the view that d is in.
 DirNode* firstDir(DirNode* d);
+
+// The directory's name and newest date, each ended within its field. The
+// records of an index file are used in place, as they stand in the file:
+// one not of our making may lack a text's terminator, which is put in (its
+// page copied, the file unchanged) the first time the record's texts are
+// asked for, so that a text runs to its field's last byte at most. Read the
+// texts through these, never from the record itself.
+void endDirectoryTexts(const DirNode* d);
+inline bool directoryTextsEnded(const DirNode* d) {
+    return d->record.name[sizeof d->record.name - 1] == 0 &&
+           d->record.newest[sizeof d->record.newest - 1] == 0;
+}
+inline const char* directoryName(const DirNode* d) {
+    if (!directoryTextsEnded(d)) endDirectoryTexts(d);
+    return d->record.name;
+}
+inline const char* directoryNewest(const DirNode* d) {
+    if (!directoryTextsEnded(d)) endDirectoryTexts(d);
+    return d->record.newest;
+}
 
 // The byte offset of the directory's first line in the data file: its
 // record's 32 bits, and the high ones beside the table for a catalogue of

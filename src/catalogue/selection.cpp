@@ -59,7 +59,7 @@ DirNode* selectDirectories(long* count) {
         t.wholeView = false;
         for (uint32_t n = 0; n < t.count; ++n) {
             t.viewPrev[n] = t.viewNext[n] = noDirectory;
-            if (!passesSelection(t.entries[n].record.newest)) continue;
+            if (!passesSelection(directoryNewest(t.entries + n))) continue;
             ++*count;
             if (last != noDirectory) {
                 t.viewNext[last] = n;

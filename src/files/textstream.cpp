@@ -23,6 +23,23 @@ constexpr uint32_t largeReadBuffer = 1u << 16;
 }  // namespace
 
 uint32_t mappedWindow = 1u << 30;
+uint64_t mappedReleaseStep = 8u << 20;
+
+void releaseBehindReads(TextStream* stream, uint64_t at) {
+    uint64_t step = mappedReleaseStep;
+    if (at < stream->releasedTo) {
+        // Back before the pages given back: those held after them go too.
+        platform::releaseViewPages(stream->view, stream->releasedTo, UINT64_MAX);
+        stream->releasedTo = at / step * step;
+    } else {
+        // At least a step behind at stays: bytes just before the place read
+        // are often read again with it.
+        uint64_t to = at / step * step - step;
+        platform::releaseViewPages(stream->view, stream->releasedTo, to);
+        stream->releasedTo = to;
+    }
+    stream->releaseAt = stream->releasedTo + 2 * step;
+}
 
 namespace {
 
@@ -179,6 +196,7 @@ TextStream* mappedStream(int16_t handle) {
     stream->mode = 0;
     // Never written through: a mapped stream's refill moves its window.
     stream->view = view;
+    stream->releaseAt = 2 * mappedReleaseStep;
     placeWindow(stream, 0);
     return stream;
 }
@@ -232,6 +250,7 @@ bool textStreamCut(TextStream* stream) {
 
 int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
     ioStatus = 0;
+    noteReadFrom(stream, textStreamPosition(stream));
     if (textStreamCut(stream)) {
         if (capacity > 0) buffer[0] = endOfFileMark;
         ioStatus = status::dataFileChanged;
@@ -276,6 +295,7 @@ int16_t readTextLine(TextStream* stream, char* buffer, unsigned capacity) {
 int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length, char* fallback,
                          unsigned capacity) {
     ioStatus = 0;
+    noteReadFrom(stream, textStreamPosition(stream));
     if (stream->start < stream->end && textLineInBuffer(stream, line, length, capacity)) return 0;
     if (textStreamCut(stream))
         ioStatus = status::dataFileChanged;
@@ -298,6 +318,7 @@ int16_t readTextLineView(TextStream* stream, const char** line, unsigned* length
 
 int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
     ioStatus = 0;
+    noteReadFrom(stream, textStreamPosition(stream));
     if (textStreamCut(stream))
         ioStatus = status::dataFileChanged;
     else if (stream->start == stream->end)
@@ -311,6 +332,7 @@ int16_t readTextBlock(TextStream* stream, const char** data, uint32_t* length) {
 int16_t readTextBlockOn(TextStream* stream, uint32_t unread, const char** data, uint32_t* length) {
     ioStatus = 0;
     stream->start -= unread < stream->start ? unread : stream->start;
+    noteReadFrom(stream, textStreamPosition(stream));
     if (textStreamCut(stream))
         ioStatus = status::dataFileChanged;
     else
@@ -331,6 +353,7 @@ int16_t seekTextStream(TextStream* stream, uint64_t offset) {
         // Within the window only the place moves (the end comes back after
         // byte 26 cut it); elsewhere the window moves there.
         uint64_t at = offset < stream->view.size ? offset : stream->view.size;
+        noteReadFrom(stream, at);
         uint32_t length = windowLength(stream, stream->filePos);
         if (at >= stream->filePos && at - stream->filePos <= length) {
             stream->start = static_cast<uint32_t>(at - stream->filePos);

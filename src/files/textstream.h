@@ -23,6 +23,11 @@ struct TextStream {
     uint64_t filePos = 0;       // file offset of buffer[0] (reading)
     bool atEnd = false;         // reading: no more data (end, byte 26 or error)
     platform::MappedView view;  // mapped: buffer is view.data + filePos
+    // Mapped: the file's pages before releasedTo were given back (a multiple
+    // of mappedReleaseStep); a read from releaseAt on, or from before
+    // releasedTo, gives back more. Never for a stream that reads.
+    uint64_t releasedTo = 0;
+    uint64_t releaseAt = UINT64_MAX;
 };
 
 // The buffer the program's streams ask for (the data file and the log).
@@ -31,6 +36,19 @@ constexpr uint32_t textBufferRequest = 8000;
 // The most of a mapped file a stream's buffer shows at once (1 GiB); tests
 // lower it to move the window over a small file.
 extern uint32_t mappedWindow;
+
+// A mapped stream read on gives back the memory of its file's pages behind
+// the reads in steps of this many bytes (8 MiB; tests lower it), at most two
+// steps behind: a pass over a large file holds only the pages about where
+// it reads. A read that goes back before them gives back those after it,
+// as a new pass begins. Pages given back read again as ever.
+extern uint64_t mappedReleaseStep;
+
+// The reads of a mapped stream have come to file offset at.
+void releaseBehindReads(TextStream* stream, uint64_t at);
+inline void noteReadFrom(TextStream* stream, uint64_t at) {
+    if (at >= stream->releaseAt || at < stream->releasedTo) releaseBehindReads(stream, at);
+}
 
 // Mode numbers.
 constexpr uint8_t textRead = 0;    // the file must exist
@@ -93,7 +111,10 @@ bool textStreamCut(TextStream* stream);
 // read readSlack bytes past their end. skipBufferedText marks n of them read.
 // None once a mapped stream's file was cut short.
 inline void bufferedText(TextStream* stream, const char** data, uint32_t* length) {
-    if (stream->view.data) textStreamCut(stream);
+    if (stream->view.data) {
+        textStreamCut(stream);
+        noteReadFrom(stream, stream->filePos + stream->start);
+    }
     *data = stream->buffer + stream->start;
     *length = stream->end - stream->start;
 }

@@ -119,7 +119,7 @@ void putField(std::FILE* out, const char* text) {
 // out).
 void putFile(std::FILE* out, const DirNode* directory, const FileNode* file) {
     if (!tsv) {
-        putText(out, directory->record.name);
+        putText(out, directoryName(directory));
         std::fputc('\n', out);
         putText(out, file->link.text);
         std::fputs("\n\n", out);
@@ -159,9 +159,9 @@ int failed(int16_t code) {
 // One line per directory of the directory view: name, newest, count.
 void listDirectories(std::FILE* out, DirNode* first) {
     for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
-        putField(out, d->record.name);
+        putField(out, directoryName(d));
         std::fputc('\t', out);
-        putField(out, d->record.newest);
+        putField(out, directoryNewest(d));
         std::fprintf(out, "\t%d\n", d->record.count);
     }
 }
@@ -221,7 +221,7 @@ int directoryFiles(std::FILE* out, const char* name) {
     bool found = false;
     bool written = false;
     for (DirNode* d = directoryHead; d && !outputFailed(out); d = masterNextDir(d)) {
-        if (!asciiSameIgnoringCase(d->record.name, name)) continue;
+        if (!asciiSameIgnoringCase(directoryName(d), name)) continue;
         found = true;
         FileNode* chain = loadFileList(d);
         if (statusCode != 0) return failed(statusCode);

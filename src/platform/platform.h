@@ -138,6 +138,10 @@ struct MappedView {
 uint16_t mapFile(int16_t handle, MappedView* view);
 // Releases the view (*view becomes empty); nothing for an empty one.
 void unmapFile(MappedView* view);
+// Gives back the memory of the view's whole pages within file offsets
+// [from, to) (to past the size: to the view's end). They read as before: a
+// later read there maps them again from the file (the page cache).
+void releaseViewPages(const MappedView& view, uint64_t from, uint64_t to);
 // Whether bytes of the view were found gone since it was made: the file was
 // cut short under it. A read of a page past the file's new end does not end
 // the process: that page and every one after it read as zeros from then on,

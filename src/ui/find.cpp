@@ -114,7 +114,7 @@ public:
 
 private:
     void show() {
-        statusPrintf("Searching %-*s", 25, reached->record.name);
+        statusPrintf("Searching %-*s", 25, directoryName(reached));
         showLegend("ESC-Cancel");
         named = reached;
     }

@@ -13,7 +13,7 @@ Node* directoryRecall = nullptr;
 namespace {
 
 bool nameHolds(const DirNode* directory, const char* lowered) {
-    return fieldHolds(directory->record.name, lowered);
+    return fieldHolds(directoryName(directory), lowered);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void writeLogEntry() {
         }
     }
     const DirNode* directory = asDir(directoryView.current);
-    textStreamPrintf(logStream, "%s\n%s\n\n", directory ? directory->record.name : "",
+    textStreamPrintf(logStream, "%s\n%s\n\n", directory ? directoryName(directory) : "",
                      asNode(fileView.current)->text);
     statusCode = status::recordWritten;
 }

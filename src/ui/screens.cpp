@@ -200,7 +200,7 @@ const char* directoryTitle() {
 // The directory whose files are shown.
 const char* fileTitle() {
     const DirNode* shown = asDir(directoryView.current);
-    return shown ? shown->record.name : "";
+    return shown ? directoryName(shown) : "";
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ protected:
     static std::vector<Entry> chain() {
         std::vector<Entry> runs;
         for (DirNode* d = directoryHead; d; d = masterNextDir(d))
-            runs.push_back({d->record.name, d->record.newest, directoryOffset(d), d->record.count});
+            runs.push_back(
+                {directoryName(d), directoryNewest(d), directoryOffset(d), d->record.count});
         return runs;
     }
 
@@ -557,11 +558,13 @@ TEST_F(DirectoryIndex, CorruptRecordsLoad) {
     std::string bad = record("", "", 0xFFFFFFF0u, -5);
     std::memset(bad.data(), 'N', 25);
     std::memset(bad.data() + 25, '9', 7);
-    writeFile(indexFile(), header() + bad + record("A", "920101", 0, 1));
+    const std::string bytes = header() + bad + record("A", "920101", 0, 1);
+    writeFile(indexFile(), bytes);
     ASSERT_EQ(load(), returned);
+    EXPECT_EQ(lineOf(directoryHead), std::string(24, 'N') + "  999999      -5");
     EXPECT_EQ(chain(), (std::vector<Entry>{{std::string(24, 'N'), "999999", 0xFFFFFFF0u, -5},
                                            {"A", "920101", 0, 1}}));
-    EXPECT_EQ(lineOf(directoryHead), std::string(24, 'N') + "  999999      -5");
+    EXPECT_EQ(readBytes(indexFile()), bytes) << "the texts are ended in memory only";
 }
 
 TEST_F(DirectoryIndex, UnusableIndexAsksToRewrite) {

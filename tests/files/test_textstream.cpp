@@ -3,6 +3,8 @@
 // statuses, and writing the log with a close that loses nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -499,6 +501,96 @@ TEST_F(TextStreams, AMappedFileCutShortReportsTheChange) {
     bufferedText(stream, &data, &length);
     EXPECT_EQ(length, 0u);
     EXPECT_TRUE(textStreamCut(stream));
+    EXPECT_EQ(closeTextStream(&stream), 0);
+}
+
+// A mapped stream read on gives back its file's pages well behind the
+// reads, whichever reader reads: the view holds a few steps of them, not
+// the file. Going back reads the same lines again, and a file cut short
+// after its pages were given back reports the change as ever.
+TEST_F(TextStreams, AMappedStreamGivesBackThePagesBehindItsReads) {
+    MappedPathOnly mapped;
+    struct Step {
+        uint64_t before = mappedReleaseStep;
+        ~Step() { mappedReleaseStep = before; }
+    } restore;
+    mappedReleaseStep = 1u << 16;  // a multiple of any page size
+    const uint64_t piece = mappedReleaseStep / 4;
+    std::string content;
+    std::vector<std::string> lines;
+    for (int i = 0; content.size() < 24 * mappedReleaseStep; ++i) {
+        lines.push_back("line " + std::to_string(i) + " " + pattern(static_cast<size_t>(i % 70)));
+        content += lines.back() + "\r\n";
+    }
+    // Written a page at a time: the kernel's cache holds it in small pieces,
+    // and a read maps a few pages, not a large piece at once.
+    std::FILE* out = std::fopen(dir.path("data.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    for (size_t at = 0; at < content.size(); at += 4096)
+        std::fwrite(content.data() + at, 1, std::min<size_t>(4096, content.size() - at), out);
+    std::fclose(out);
+    // Most of a view resident at once, in kilobytes: the steps behind the
+    // reads, the page read and the few the kernel maps around it.
+    const long most = static_cast<long>(4 * mappedReleaseStep / 1024);
+    for (int reader = 0; reader < 3; ++reader) {
+        SCOPED_TRACE(reader);
+        TextStream* stream = nullptr;
+        ASSERT_EQ(openTextStream(&stream, dir.path("data.txt").c_str(), textRead, 8000), 0);
+        ASSERT_NE(stream->view.data, nullptr) << "not mapped";
+        long held = 0;
+        std::string read;
+        char buffer[256];
+        if (reader == 2) {
+            // Blocks of a few pages from one place after another, as Find's
+            // pass takes them.
+            for (uint64_t at = 0; at < content.size(); at += piece) {
+                const char* data = nullptr;
+                uint32_t length = 0;
+                ASSERT_EQ(seekTextStream(stream, at), 0);
+                ASSERT_EQ(readTextBlock(stream, &data, &length), 0);
+                read.append(data, std::min<uint64_t>(length, piece));
+                held = std::max(held, residentKb(stream->view.data));
+            }
+            EXPECT_EQ(read, content);
+        } else {
+            Reading reading;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const char* line = buffer;
+                unsigned length = 0;
+                if (reader == 0) {
+                    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+                    length = static_cast<unsigned>(std::strlen(buffer));
+                } else {
+                    ASSERT_EQ(readTextLineView(stream, &line, &length, buffer, sizeof buffer), 0);
+                }
+                reading.lines.emplace_back(line, length);
+                if (i % 256 == 0) held = std::max(held, residentKb(stream->view.data));
+            }
+            EXPECT_EQ(reading.lines, lines);
+        }
+        EXPECT_GT(held, 0);
+        EXPECT_LE(held, most);
+        EXPECT_EQ(seekTextStream(stream, 0), 0);
+        EXPECT_LE(residentKb(stream->view.data), static_cast<long>(mappedReleaseStep / 1024));
+        EXPECT_EQ(readAll(stream, true).lines, lines);
+        EXPECT_EQ(closeTextStream(&stream), 0);
+    }
+
+    TextStream* stream = nullptr;
+    ASSERT_EQ(openTextStream(&stream, dir.path("data.txt").c_str(), textRead, 8000), 0);
+    EXPECT_EQ(readAll(stream, true).lines, lines);
+    std::filesystem::resize_file(dir.path("data.txt"), piece);
+    ASSERT_EQ(seekTextStream(stream, 0), 0);
+    char buffer[256];
+    ASSERT_EQ(readTextLine(stream, buffer, sizeof buffer), 0);
+    EXPECT_EQ(buffer, lines[0]);
+    const char* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(readTextBlock(stream, &data, &length), 0);
+    volatile const char* bytes = data;
+    EXPECT_EQ(bytes[20 * mappedReleaseStep], 0) << "a page given back, past the cut";
+    EXPECT_EQ(seekTextStream(stream, 0), status::dataFileChanged);
     EXPECT_EQ(closeTextStream(&stream), 0);
 }
 

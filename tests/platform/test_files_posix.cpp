@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -659,6 +660,46 @@ TEST_F(FilesPosix, AFileCutShortUnderItsViewReadsAsZeros) {
         unmapFile(&view);
         EXPECT_EQ(closeHandle(handle), 0);
     }
+}
+
+// Pages given back behind a read leave the process and read the same bytes
+// again; a file cut short after that is still rescued (its pages past the
+// new end read as zeros, given back or not), the bytes before the cut stay.
+TEST_F(FilesPosix, ReleasedPagesOfAViewReadAgain) {
+    MappedPathOnly mapped;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::string content(8 * page, 0);
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+    file("r.txt", content);
+    int16_t handle = -1;
+    ASSERT_EQ(openHandle("r.txt", 0, &handle), 0);
+    MappedView view;
+    ASSERT_EQ(mapFile(handle, &view), 0);
+    ASSERT_EQ(std::string(view.data, view.size), content);
+    long whole = residentKb(view.data);
+    ASSERT_GE(whole, static_cast<long>(8 * page / 1024));
+    // Only the pages wholly inside: 1 to 4 here.
+    releaseViewPages(view, 1, 5 * page + 10);
+    EXPECT_EQ(residentKb(view.data), whole - static_cast<long>(4 * page / 1024));
+    EXPECT_EQ(std::string(view.data, view.size), content);
+    releaseViewPages(view, 0, UINT64_MAX);
+    EXPECT_EQ(residentKb(view.data), 0);
+    EXPECT_EQ(std::string(view.data, view.size), content);
+    EXPECT_EQ(std::string(view.data + view.size, 64), std::string(64, '\0'));
+
+    releaseViewPages(view, 0, UINT64_MAX);
+    fs::resize_file("r.txt", 2 * page + 5);
+    volatile const char* bytes = view.data;
+    EXPECT_EQ(bytes[5 * page], 0);
+    EXPECT_EQ(bytes[2 * page + 4], content[2 * page + 4]);
+    EXPECT_EQ(bytes[100], content[100]);
+    EXPECT_TRUE(viewCutShort(view));
+    releaseViewPages(view, 0, UINT64_MAX);
+    EXPECT_EQ(bytes[3 * page], 0);
+    EXPECT_EQ(bytes[7 * page + 1], 0);
+    EXPECT_EQ(bytes[page + 7], content[page + 7]);
+    unmapFile(&view);
+    EXPECT_EQ(closeHandle(handle), 0);
 }
 
 // A private block of a file (the index read in place) that another program

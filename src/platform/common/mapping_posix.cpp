@@ -198,6 +198,20 @@ void unmapFile(MappedView* view) {
     *view = MappedView();
 }
 
+void releaseViewPages(const MappedView& view, uint64_t from, uint64_t to) {
+    if (view.slot < 0 || view.slot >= slotCount || !view.data) return;
+    ViewSlot& slot = slots[view.slot];
+    size_t length = slot.length.load(std::memory_order_relaxed);
+    uint64_t page = pageSize();
+    from = (from + page - 1) / page * page;
+    to = to < length ? to / page * page : length;
+    if (from >= to) return;
+    // The file's pages leave the process (they stay in the page cache);
+    // the zeros that stand in for a cut file's pages are dropped alike and
+    // come back as zeros.
+    madvise(const_cast<char*>(view.data) + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
 bool viewCutShort(const MappedView& view) {
     if (view.slot < 0 || view.slot >= slotCount) return false;
     ViewSlot& slot = slots[view.slot];
@@ -214,15 +228,12 @@ void* mapHandle(int16_t handle, uint32_t size) {
     for (int i = 0; i < slotCount && free < 0; ++i)
         if (slots[i].base.load(std::memory_order_relaxed) == 0) free = i;
     if (free < 0) return nullptr;
-    // Mapped whole at once (cheaper than a fault per few pages), then made
-    // writable: a page written to is copied then. A file cut short under
-    // it (another program rewriting it) gives zeros, not SIGBUS.
-    void* block = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+    // Nothing is read yet: a page comes in when it is first read (the few
+    // a start-up shows, not the whole file), and a page written to is
+    // copied then. A file cut short under it (another program rewriting it)
+    // gives zeros, not SIGBUS.
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, handle, 0);
     if (block == MAP_FAILED) return nullptr;
-    if (mprotect(block, size, PROT_READ | PROT_WRITE) != 0) {
-        munmap(block, size);
-        return nullptr;
-    }
     installBusHandler();
     size_t page = pageSize();
     ViewSlot& slot = slots[free];
