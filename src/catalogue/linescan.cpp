@@ -1,6 +1,8 @@
 #include "catalogue/linescan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "files/bytemasks.h"
 #include "files/linerules.h"
