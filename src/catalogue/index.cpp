@@ -110,17 +110,17 @@ namespace {
 // file a block at a time as they are made; the block's last record is the
 // current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint64_t total;      // the data file's size
-    uint64_t remaining;  // less the length of every line read
-    uint32_t pass;       // lines read, and the read that found the end
+    uint64_t total;       // the data file's size
+    uint64_t remaining;   // less the length of every line read
+    uint32_t pass;        // lines read, and the read that found the end
     uint32_t untilShown;  // passes to the next that shows the progress
-    RawPrefix prefix;    // of the current directory
-    uint64_t newest;     // its newest date, as buildDateOrder gives it
-    int shownPercent;    // the figure on the screen
-    IndexRecord* block;  // recordsPerBlock records not yet written
-    uint32_t* high;      // the high halves of their offsets (a wide index's)
-    uint32_t used;       // records in block; the last is the current one
-    uint32_t written;    // records in the index file before the block
+    RawPrefix prefix;     // of the current directory
+    uint64_t newest;      // its newest date, as buildDateOrder gives it
+    int shownPercent;     // the figure on the screen
+    IndexRecord* block;   // recordsPerBlock records not yet written
+    uint32_t* high;       // the high halves of their offsets (a wide index's)
+    uint32_t used;        // records in block; the last is the current one
+    uint32_t written;     // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the

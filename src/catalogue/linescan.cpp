@@ -88,7 +88,8 @@ void joinDirectoryPlain(const char* line, const BuildLine& b, char* directory) {
 #endif
     char out[32] = {};
     unsigned got = copyWithoutQuotes(out, 0, line, 0, b.firstEnd, 24);
-    if (b.firstEnd < b.length) got = copyWithoutQuotes(out, got, line, b.firstEnd + 1, b.secondEnd, 24);
+    if (b.firstEnd < b.length)
+        got = copyWithoutQuotes(out, got, line, b.firstEnd + 1, b.secondEnd, 24);
     std::memset(out + got, 0, sizeof out - got);
     std::memcpy(directory, out, 25);
 }
