@@ -115,16 +115,17 @@ namespace {
 // file a block at a time as they are made; the block's last record is the
 // current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint64_t total;      // the data file's size
-    uint64_t remaining;  // less the length of every line read
-    uint32_t pass;       // lines read, and the read that found the end
-    RawPrefix prefix;    // of the current directory
-    uint64_t newest;     // its newest date, as buildDateOrder gives it
-    int shownPercent;    // the figure on the screen
-    IndexRecord* block;  // recordsPerBlock records not yet written
-    uint32_t* high;      // the high halves of their offsets (a wide index's)
-    uint32_t used;       // records in block; the last is the current one
-    uint32_t written;    // records in the index file before the block
+    uint64_t total;       // the data file's size
+    uint64_t remaining;   // less the length of every line read
+    uint32_t pass;        // lines read, and the read that found the end
+    uint32_t untilShown;  // passes to the next that shows the progress
+    RawPrefix prefix;     // of the current directory
+    uint64_t newest;      // its newest date, as buildDateOrder gives it
+    int shownPercent;     // the figure on the screen
+    IndexRecord* block;   // recordsPerBlock records not yet written
+    uint32_t* high;       // the high halves of their offsets (a wide index's)
+    uint32_t used;        // records in block; the last is the current one
+    uint32_t written;     // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -209,7 +210,10 @@ void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const Build
 
 // At every 100th line, before it is read.
 inline void countPass(BuildPass& b) {
-    if (b.pass % 100 == 0 && !screenless) showBuildProgress(b);
+    if (--b.untilShown == 0) {
+        b.untilShown = 100;
+        if (!screenless) showBuildProgress(b);
+    }
     ++b.pass;
 }
 
@@ -285,6 +289,7 @@ uint32_t buildDirectoryIndex() {
     b.total = dataFileSize;
     b.remaining = b.total;
     b.pass = 0;
+    b.untilShown = 1;
     b.prefix.length = 0;
     b.newest = 0;
     b.shownPercent = -1;

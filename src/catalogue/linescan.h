@@ -72,14 +72,20 @@ inline bool sameBuildPrefix(const char* line, const char* previous, unsigned n) 
 }
 
 // Keeps line's fields 1 and 2 as the raw prefix (none when it has no second
-// comma).
+// comma). line may be read 64 bytes from its start.
 inline void keepRawPrefix(RawPrefix* prefix, const char* line, unsigned length) {
-    std::memcpy(prefix->bytes, line, length);
+    // Mostly a copy of a fixed size, the bytes after the prefix meaning
+    // nothing.
+    if (length <= 64)
+        std::memcpy(prefix->bytes, line, 64);
+    else
+        std::memcpy(prefix->bytes, line, length);
     prefix->length = length;
 }
 
 // The joined directory (25 bytes, zeros after it) and the date (7 bytes) of
-// a line that scanBuildLines found: the parser's rules over the bounds.
+// a line that scanBuildLines found: the parser's rules over the bounds. line
+// may be read 64 bytes past its length.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
 

@@ -108,6 +108,10 @@ inline Lanes both(Lanes a, Lanes b) {
 inline Lanes either(Lanes a, Lanes b) {
     return a | b;
 }
+// The lanes of a that are not in b.
+inline Lanes butNot(Lanes a, Lanes b) {
+    return a & ~b;
+}
 inline bool none(Lanes a) {
     return a == 0;
 }
@@ -172,6 +176,10 @@ inline Lanes either(const Lanes& a, const Lanes& b) {
     return {{_mm_or_si128(a.v[0], b.v[0]), _mm_or_si128(a.v[1], b.v[1]),
              _mm_or_si128(a.v[2], b.v[2]), _mm_or_si128(a.v[3], b.v[3])}};
 }
+inline Lanes butNot(const Lanes& a, const Lanes& b) {
+    return {{_mm_andnot_si128(b.v[0], a.v[0]), _mm_andnot_si128(b.v[1], a.v[1]),
+             _mm_andnot_si128(b.v[2], a.v[2]), _mm_andnot_si128(b.v[3], a.v[3])}};
+}
 inline bool none(const Lanes& a) {
     __m128i any = _mm_or_si128(_mm_or_si128(a.v[0], a.v[1]), _mm_or_si128(a.v[2], a.v[3]));
     return _mm_movemask_epi8(any) == 0;
@@ -230,6 +238,9 @@ inline Lanes both(const Lanes& a, const Lanes& b) {
 }
 inline Lanes either(const Lanes& a, const Lanes& b) {
     return {_mm256_or_si256(a.lo, b.lo), _mm256_or_si256(a.hi, b.hi)};
+}
+inline Lanes butNot(const Lanes& a, const Lanes& b) {
+    return {_mm256_andnot_si256(b.lo, a.lo), _mm256_andnot_si256(b.hi, a.hi)};
 }
 inline bool none(const Lanes& a) {
     __m256i any = _mm256_or_si256(a.lo, a.hi);

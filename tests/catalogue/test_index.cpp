@@ -21,6 +21,7 @@
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/linerules.h"
 #include "files/textstream.h"
 #include "frame/locations.h"
 #include "frame/program.h"
@@ -445,6 +446,54 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(againTexts, texts);
     EXPECT_EQ(prevDir(directoryHead), nullptr);
     EXPECT_EQ(readBytes(indexFile()), expected);
+}
+
+// Every form of the build's scan writes the index the plain form writes,
+// for a catalogue of many directories whose lines hold what the scan treats
+// apart: quoted and half-quoted names, lines of an odd number of quotes,
+// tabs, carriage returns and zero bytes inside, lines past 255 characters,
+// LF and CR LF ends.
+TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
+    std::mt19937 random(5);
+    auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+    const char* names[] = {"GAMES/,CARDS",
+                           "\"GAMES/\",\"CARDS\"",
+                           "\"GAMES\"/CARDS,",
+                           "UTILS/DISK,",
+                           "\"UT,IL\",S",
+                           "A,\"\"",
+                           "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X"};
+    const std::string odd[] = {"\t", "\r", std::string(1, '\0'), "\"", ",,"};
+    std::string data;
+    while (data.size() < 300000) {
+        std::string name = names[pick(7)];
+        for (uint32_t lines = 1 + pick(pick(4) == 0 ? 40 : 3); lines > 0; --lines) {
+            std::string l = name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
+                            std::to_string(pick(99999)) + ",B," + (pick(6) == 0 ? "\"9" : "9") +
+                            std::to_string(10000 + pick(89999)) + "," +
+                            std::string(pick(pick(10) == 0 ? 300 : 60), "ab ,\""[pick(4)]);
+            if (pick(12) == 0) l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
+            data += l + (pick(4) == 0 ? "\n" : "\r\n");
+        }
+    }
+    writeFile(dataFile(), data);
+    std::string want;
+    linerules::Form saved = linerules::scanForm();
+    for (linerules::Form form :
+         {linerules::Form::plain, linerules::Form::sse2, linerules::Form::avx2}) {
+        if (!linerules::useScanForm(form)) continue;
+        SCOPED_TRACE(linerules::formName(form));
+        restart();
+        fs::remove(indexFile());
+        ASSERT_EQ(load(), returned);
+        std::string built = readBytes(indexFile());
+        if (form == linerules::Form::plain)
+            want = built;
+        else
+            EXPECT_TRUE(built == want) << built.size() << " bytes against " << want.size();
+    }
+    linerules::useScanForm(saved);
+    EXPECT_GT(want.size(), 100u * sizeof(IndexRecord));
 }
 
 // A catalogue of 4 GiB or more gets the wide index (its size and offsets in

@@ -266,6 +266,72 @@ TEST(LineRules, EveryFormTakesTheBuildLinesOfThePlainForm) {
     }
 }
 
+// The same over runs of many kilobytes, taken as the build takes them (400
+// lines a call, a line the scan leaves passed over), so that the wide
+// forms' windows end inside lines and begin again; the joined directory of
+// every line that begins a raw prefix too.
+TEST(LineRules, EveryFormTakesTheBuildLinesOfLongRunsAsThePlainForm) {
+    EveryForm every;
+    if (every.onlyPlain()) GTEST_SKIP() << "only the plain form is compiled in or runs here";
+    Random r{11};
+    for (int run = 0; run < 6; ++run) {
+        std::string text;
+        while (text.size() < 40000) {
+            std::string line = randomCatalogueLine(r);
+            for (int same = static_cast<int>(r.next(run % 2 ? 3 : 40)); same >= 0; --same)
+                text += r.next(40) == 0 ? randomLine(r) : line;
+        }
+        const Data d = padded(text);
+        struct Taken {
+            std::vector<BuildLine> lines;
+            std::vector<std::string> directories;
+        };
+        auto take = [&](Form form) {
+            linerules::useScanForm(form);
+            Taken t;
+            RawPrefix prefix = {};
+            std::vector<BuildLine> lines(400);
+            for (uint32_t at = 0; at < d.length;) {
+                uint32_t n =
+                    scanBuildLines(d.data() + at, d.length - at, lines.data(), 400, &prefix);
+                for (uint32_t i = 0; i < n; ++i) {
+                    BuildLine l = lines[i];
+                    char directory[25];
+                    buildLineDirectory(d.data() + at + l.start, l, directory);
+                    t.directories.push_back(l.sameRaw ? "" : std::string(directory, 25));
+                    l.start += at;
+                    t.lines.push_back(l);
+                }
+                if (n > 0) {
+                    at += lines[n - 1].start + lines[n - 1].next;
+                    continue;
+                }
+                const void* feed = std::memchr(d.data() + at, '\n', d.length - at);
+                at = feed ? static_cast<uint32_t>(static_cast<const char*>(feed) - d.data()) + 1
+                          : d.length;
+                prefix.length = 0;
+            }
+            return t;
+        };
+        const Taken want = take(Form::plain);
+        for (Form form : every.forms) {
+            SCOPED_TRACE(linerules::formName(form));
+            const Taken got = take(form);
+            ASSERT_EQ(got.lines.size(), want.lines.size()) << "run " << run;
+            for (size_t i = 0; i < want.lines.size(); ++i) {
+                const BuildLine &g = got.lines[i], &w = want.lines[i];
+                ASSERT_TRUE(g.start == w.start && g.length == w.length && g.next == w.next &&
+                            g.firstEnd == w.firstEnd && g.secondEnd == w.secondEnd &&
+                            g.prefix == w.prefix && g.dateFrom == w.dateFrom &&
+                            g.dateTo == w.dateTo && g.sameRaw == w.sameRaw)
+                    << "run " << run << " line " << i << " at " << w.start;
+                ASSERT_EQ(got.directories[i], want.directories[i])
+                    << "run " << run << " line " << i;
+            }
+        }
+    }
+}
+
 // Find's scans: the same answer, stop, lines left, bytes left unscanned and
 // line feeds kept in every form, for texts whose letters are common, rare
 // or cut by quotes.
