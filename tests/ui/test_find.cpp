@@ -454,6 +454,8 @@ TEST(SteadyBytes, CasesTheCatalogueDoesNotHoldCutNothing) {
 // The prefilter against the full search for texts in UTF-8, each against
 // lines holding one case of it, at every place in a 64-byte block, as it
 // stands and with a quote before its last byte (inside a character there).
+// The pass over the whole file (scanFindsNothing) never says that a file
+// with a match holds none.
 TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
     struct Case {
         const char* name;
@@ -470,6 +472,9 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
         {"ThreeByte", Charset::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC", {"\xE6\x97\xA5\xE6\x9C\xAC"}, true, true},
         {"SharpSOfThreeBytes", Charset::Utf8, "stra\xC3\x9F" "e", {"STRA\xE1\xBA\x9E" "E"}, true, true},
         {"FoldingToAscii", Charset::Utf8, "kiss", {"K\xC4\xB0SS", "Ki\xC5\xBFs", "\xE2\x84\xAAiss", "k\xC4\xB1ss", "KISS"}, true, true},
+        {"LongSInsideTheText", Charset::Utf8, "oostsotsstnt", {"OO\xC5\xBFTSOTSSTNT", "oostsot\xC5\xBF\xC5\xBFtnt", "oost\xC5\"\xBFotsstnt"}, true, true},
+        {"EveryCaseOutsideAscii", Charset::Utf8, "sikkis", {"\xC5\xBF\xC4\xB0\xE2\x84\xAA\xE2\x84\xAA\xC4\xB1\xC5\xBF", "SIKKIS"}, true, true},
+        {"LongSBesideAnotherText", Charset::Utf8, "soss", {"\xC5\xBFos"}, false, true},
         {"FoldingToAsciiInTheText", Charset::Utf8, "\xE2\x84\xAA" "elvin", {"kelvin", "KELVIN", "\xE2\x84\xAA" "elvin"}, true, true},
         {"OhmSign", Charset::Utf8, "\xE2\x84\xA6", {"\xCF\x89", "\xCE\xA9"}, true, true},
         {"OtherAccent", Charset::Utf8, "caf\xC3\xA9", {"caf\xC3\xA8"}, false, true},
@@ -514,6 +519,10 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                         static_cast<int16_t>(std::count(lines.begin(), lines.end(), '\n'));
                     copyLower(searchString, c.entered);
 
+                    if (c.matches) {
+                        EXPECT_FALSE(scanFindsNothing(searchString))
+                            << c.name << " " << inside << " " << shift;
+                    }
                     Answers answers = askAndMatch(&directory);
                     ASSERT_EQ(answers.loadStatus, 0) << c.name;
                     EXPECT_EQ(answers.matches, c.matches)
