@@ -37,8 +37,12 @@ struct FindFilter {
     // `pivot`, chosen as the one that the file's bytes least often hold
     // with its neighbours (each one of the text's own, in either case, or a
     // quote or carriage return) beside it. usePivot: it is rare enough for
-    // the pass.
+    // the pass. pivotAlone: the byte itself is rare enough (in about one
+    // 64-byte block in 16 at most) that a block is tested for it before
+    // its neighbours are compared; else all are compared before the one
+    // branch, which would often guess wrong on the byte alone.
     bool usePivot;
+    bool pivotAlone;
     uint32_t pivot;
     // For the pass only (preparePassFilter): the text's letters have cases
     // outside ASCII in a UTF-8 catalogue (ſ of s, the Kelvin sign of k, İ

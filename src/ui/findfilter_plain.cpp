@@ -188,6 +188,7 @@ void fitPivot(FindFilter* f, const uint32_t* hits, const uint32_t* counts, uint6
     for (uint32_t k = 1; k < f->length; ++k)
         if (hits[k] < hits[best] || (hits[k] == hits[best] && count(k) < count(best))) best = k;
     f->pivot = best;
+    f->pivotAlone = (count(best) + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 1024;
     // At most about one place in 64 bytes to check: else the directories'
     // own scans, which compare more of the text at once, do better.
     f->usePivot = (hits[best] + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 64;
