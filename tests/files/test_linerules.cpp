@@ -364,13 +364,16 @@ TEST(LineRules, EveryFormsPassFindsWhatTheReadableOneFinds) {
                 const Data& d = all[c];
                 for (uint32_t k = 0; k < f.length; ++k) {
                     f.pivot = k;
+                    // The pivot byte tested alone first, or with its
+                    // neighbours, in turn.
+                    f.pivotAlone = (c + k) % 2 == 0;
                     for (uint32_t from : {0u, 1u, d.length / 2}) {
                         uint32_t want = findPivotPlain(f, d.data(), d.length, from, d.length);
                         for (Form form : every.forms) {
                             linerules::useScanForm(form);
                             ASSERT_EQ(findPivot(f, d.data(), d.length, from, d.length), want)
                                 << linerules::formName(form) << " case " << c << " text " << text
-                                << " pivot " << k << " from " << from;
+                                << " pivot " << k << " alone " << f.pivotAlone << " from " << from;
                         }
                     }
                 }
