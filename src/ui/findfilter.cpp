@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
+#include "catalogue/charset.h"
 #include "catalogue/index.h"
 #include "files/bytemasks.h"
 #include "files/linerules.h"
@@ -112,14 +114,22 @@ bool aheadHolds(const ScannedAhead& ahead, uint64_t offset, long count) {
 
 namespace {
 
-FindFilter searchFilter;  // the search text as the last startDirectoryScan found it
+// The search text as the last startDirectoryScan found it: for the pass
+// over the file, and for the directories' own scans. The second is made
+// when first needed (searchText) unless it is the first (regionMade): a
+// text whose letters have cases outside ASCII may then need the data file
+// asked which of them it holds (steadyBytes), which the pass does not.
+FindFilter passFilter, searchFilter;
+char searchText[sizeof passFilter.needle];
+bool regionMade = false;
 ScannedAhead ahead;
 // The bytes scanned ahead at a time: fewer while the directories asked
 // about do not follow each other in the file.
 uint32_t aheadWindow = ScannedAhead::most;
 constexpr uint32_t minimumWindow = 4096;  // fewer buffered bytes are read on from
 long aheadHits = 1;                       // directories answered since the last scan ahead
-bool fitted = false;                      // the sampled bytes chosen from the file's bytes
+bool fitted = false;                      // searchFilter's sampled bytes chosen from the file's
+bool passFitted = false;                  // passFilter's likewise
 
 // Chooses the filter's compared bytes from the file's own bytes: a piece
 // where the search begins and pieces from three places spread over the
@@ -167,9 +177,14 @@ struct Pass {
 Pass pass;
 
 void passBegin(FindFilter& filter, uint64_t offset) {
-    if (!fitted) {
+    if (!passFitted) {
         fitToFile(filter, offset);
-        fitted = true;
+        passFitted = true;
+        // The directories' scans take the same text: fitted once for both.
+        if (regionMade && !fitted) {
+            searchFilter = filter;
+            fitted = true;
+        }
     }
     pass = {};
     pass.tried = true;
@@ -278,39 +293,63 @@ void prepareSearchFilter(FindFilter* filter, const char* text) {
     prepareFindFilter(filter, run);
 }
 
+void preparePassFilter(FindFilter* filter, const char* text) {
+    char starts[4][2];
+    int cases = otherCaseStarts(text, starts, 4);
+    if (cases <= 0) {
+        prepareSearchFilter(filter, text);
+        return;
+    }
+    prepareFindFilter(filter, text);
+    filter->otherCases = cases;
+    for (int j = 0; j < cases; ++j) {
+        filter->otherFirst[j] = starts[j][0];
+        filter->otherSecond[j] = starts[j][1];
+    }
+}
+
 void startDirectoryScan(const char* text) {
-    prepareSearchFilter(&searchFilter, text);
+    std::strncpy(searchText, text, sizeof searchText - 1);
+    searchText[sizeof searchText - 1] = 0;
+    preparePassFilter(&passFilter, searchText);
+    regionMade = passFilter.otherCases == 0;
+    if (regionMade) searchFilter = passFilter;
     pass.tried = false;
     ahead.start = ahead.end = 0;
     aheadWindow = ScannedAhead::most;
     aheadHits = 1;
-    fitted = false;
+    fitted = passFitted = false;
 }
 
 bool scanFindsNothing(const char* text) {
     startDirectoryScan(text);
-    if (searchFilter.length == 0) return false;
-    if (searchFilter.impossible) return true;
-    passBegin(searchFilter, 0);
-    while (!passStep(searchFilter)) {
+    if (passFilter.length == 0) return false;
+    if (passFilter.impossible) return true;
+    passBegin(passFilter, 0);
+    while (!passStep(passFilter)) {
     }
     return pass.answers && pass.clear == pass.from;
 }
 
 bool advanceDirectoryScan(const DirNode* first) {
-    if (searchFilter.length == 0 || searchFilter.impossible) return true;
-    if (!pass.tried) passBegin(searchFilter, directoryOffset(first));
-    return passStep(searchFilter);
+    if (passFilter.length == 0 || passFilter.impossible) return true;
+    if (!pass.tried) passBegin(passFilter, directoryOffset(first));
+    return passStep(passFilter);
 }
 
 bool directoryMayMatch(const DirNode* directory) {
-    if (searchFilter.length == 0) return true;
-    if (directory->record.count <= 0 || searchFilter.impossible) return false;
-    if (!pass.tried) passBegin(searchFilter, directoryOffset(directory));
-    while (!passStep(searchFilter)) {
+    if (passFilter.length == 0) return true;
+    if (directory->record.count <= 0 || passFilter.impossible) return false;
+    if (!pass.tried) passBegin(passFilter, directoryOffset(directory));
+    while (!passStep(passFilter)) {
     }
     uint64_t offset = directoryOffset(directory);
     if (pass.answers && offset >= pass.from && offset >= pass.clear) return false;
+    if (!regionMade) {
+        prepareSearchFilter(&searchFilter, searchText);
+        regionMade = true;
+    }
+    if (searchFilter.length == 0) return true;
     uint64_t from = 0;
     long linesLeft = 0;
     if (aheadAnswers(searchFilter, directory, &from, &linesLeft)) return false;

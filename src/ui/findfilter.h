@@ -37,9 +37,20 @@ struct FindFilter {
     // `pivot`, chosen as the one that the file's bytes least often hold
     // with its neighbours (each one of the text's own, in either case, or a
     // quote or carriage return) beside it. usePivot: it is rare enough for
-    // the pass.
+    // the pass. pivotAlone: the byte itself is rare enough (in about one
+    // 64-byte block in 16 at most) that a block is tested for it before
+    // its neighbours are compared; else all are compared before the one
+    // branch, which would often guess wrong on the byte alone.
     bool usePivot;
+    bool pivotAlone;
     uint32_t pivot;
+    // For the pass only (preparePassFilter): the text's letters have cases
+    // outside ASCII in a UTF-8 catalogue (ſ of s, the Kelvin sign of k, İ
+    // and ı of i), which the needle does not compare. Each place where the
+    // first byte of one stands, followed by its second (or a quote or
+    // carriage return), counts as a place the text may stand.
+    int otherCases;  // 0 to 4
+    char otherFirst[4], otherSecond[4];
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
@@ -48,6 +59,15 @@ void prepareFindFilter(FindFilter* filter, const char* needle);
 // (length 0: every directory may match); a text that no field can hold
 // stays impossible.
 void prepareSearchFilter(FindFilter* filter, const char* text);
+// The filter of the pass over the file (findPivot) for a search text: in a
+// UTF-8 catalogue, a text of ASCII bytes is taken whole, with the cases
+// outside ASCII of its letters as otherCases (at most four; else, and for
+// any other text, as prepareSearchFilter), so that the data file need not
+// be asked which of them it holds.
+void preparePassFilter(FindFilter* filter, const char* text);
+// Whether one of the filter's otherCases begins at data[at] (its second
+// byte, or a quote or carriage return, after; anything past the data's end).
+bool otherCaseAt(const FindFilter& filter, const char* data, uint32_t length, uint32_t at);
 
 // Chooses the bytes of the text that the block scan compares from how often
 // each occurs in data, some bytes of the file: the rarest alone when it is
@@ -72,7 +92,8 @@ void countPivotHits(const FindFilter& filter, const char* data, uint32_t length,
 void fitPivot(FindFilter* filter, const uint32_t* hits, const uint32_t* counts, uint64_t total);
 
 // The first place q in [from, to) where the text can stand with its byte
-// filter.pivot at data[q] (matchesAround), or `to`. The text's neighbours
+// filter.pivot at data[q] (matchesAround), or where one of the filter's
+// otherCases begins (otherCaseAt), or `to`. The text's neighbours
 // of that byte are compared many bytes at a time; running off either end
 // of data counts as a possible match.
 uint32_t findPivot(const FindFilter& filter, const char* data, uint32_t length, uint32_t from,

@@ -188,16 +188,26 @@ void fitPivot(FindFilter* f, const uint32_t* hits, const uint32_t* counts, uint6
     for (uint32_t k = 1; k < f->length; ++k)
         if (hits[k] < hits[best] || (hits[k] == hits[best] && count(k) < count(best))) best = k;
     f->pivot = best;
+    f->pivotAlone = (count(best) + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 1024;
     // At most about one place in 64 bytes to check: else the directories'
     // own scans, which compare more of the text at once, do better.
     f->usePivot = (hits[best] + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 64;
 }
 
+bool otherCaseAt(const FindFilter& f, const char* data, uint32_t length, uint32_t at) {
+    for (int j = 0; j < f.otherCases; ++j)
+        if (data[at] == f.otherFirst[j] &&
+            (at + 1 >= length || data[at + 1] == f.otherSecond[j] || droppedFromText(data[at + 1])))
+            return true;
+    return false;
+}
+
 uint32_t findPivotPlain(const FindFilter& f, const char* data, uint32_t length, uint32_t from,
                         uint32_t to) {
     for (uint32_t q = from; q < to; ++q)
-        if (pivotFits(f, data, length, q, f.pivot) &&
-            matchesAround(data, length, q, f.needle, f.length, f.pivot))
+        if (otherCaseAt(f, data, length, q) ||
+            (pivotFits(f, data, length, q, f.pivot) &&
+             matchesAround(data, length, q, f.needle, f.length, f.pivot)))
             return q;
     return to;
 }

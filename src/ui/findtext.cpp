@@ -303,6 +303,35 @@ size_t steadyRun(const char* text, size_t n, bool onlyHeld, char* best, bool* cu
 
 }  // namespace
 
+int otherCaseStarts(const char* text, char (*starts)[2], int most) {
+    if (catalogueCharset != Charset::Utf8) return -1;
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80) return -1;
+    const auto& pairs = foldedPairs();
+    int n = 0;
+    for (const char* c = text; *c; ++c) {
+        char32_t folded = platform::foldCase(static_cast<unsigned char>(asciiLower(*c)));
+        auto range =
+            std::equal_range(pairs.begin(), pairs.end(), std::pair{folded, char32_t{0}},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second < 0x80) continue;
+            unsigned char bytes[4];
+            encodeUtf8(it->second, bytes);
+            char first = static_cast<char>(bytes[0]), second = static_cast<char>(bytes[1]);
+            bool seen = false;
+            for (int j = 0; j < n; ++j)
+                if (starts[j][0] == first && starts[j][1] == second) seen = true;
+            if (seen) continue;
+            if (n == most) return -1;
+            starts[n][0] = first;
+            starts[n][1] = second;
+            ++n;
+        }
+    }
+    return n;
+}
+
 void forgetHeldCases() {
     known.clear();
 }

@@ -28,6 +28,11 @@ size_t foldUtf8(const char* text, char32_t* units, size_t most);
 // of one case. Empty when no byte is left: any field may then hold the
 // text. run holds size bytes, the zero included.
 void steadyBytes(const char* text, char* run, size_t size);
+// For a text of ASCII bytes in a UTF-8 catalogue: the first two bytes of
+// each case outside ASCII of its letters (ſ of s, the Kelvin sign of k, İ
+// and ı of i), each pair once, into starts; how many. -1 for any other
+// text or catalogue, or when there are more than `most`.
+int otherCaseStarts(const char* text, char (*starts)[2], int most);
 // Forgets which cases the data file was found to hold (asked once per
 // character and data file): for a data file rewritten under the same name,
 // time and size.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/charset.h"
 #include "catalogue/linescan.h"
 #include "files/linerules.h"
 #include "ui/findfilter.h"
@@ -388,6 +389,63 @@ TEST(LineRules, EveryFormScansFindsRegionsAsThePlainForm) {
             }
         }
     }
+}
+
+// Find's pass over the file: every form finds the first place the
+// byte-by-byte reference finds, for every pivot of the text, where the
+// pivot byte stands in most blocks without its neighbours and where a
+// UTF-8 case of s, k or i outside ASCII (ſ, the Kelvin sign, İ, ı) stands
+// at any place in a block, whole, cut by a quote or by the data's end.
+TEST(LineRules, EveryFormsPassFindsWhatTheReadableOneFinds) {
+    EveryForm every;
+    const Charset savedCharset = catalogueCharset;
+    std::vector<Data> all = cases();
+    const std::string otherCases[] = {
+        "\xC5\xBFoss",    "so\xC5\xBFs",   "\xE2\x84\xAAiss",  "K\xC4\xB0SS",
+        "k\xC4\xB1ss",    "so\xC5\"\xBFs", "\xE2\"\x84\xAAis", "\xC5",
+        "\xE2\x84\xA6ss", "\xC4\xBFoss",
+    };
+    for (const std::string& form : otherCases)
+        for (int shift = 0; shift < 70; ++shift) {
+            std::string line = std::string(shift, 'o') + form;
+            all.push_back(padded(line));
+            all.push_back(padded(line + ",\"sos soss-\"\r\n" + std::string(80, 's')));
+        }
+    // Pivot bytes in every block, their neighbours seldom beside them.
+    for (int shift = 0; shift < 64; shift += 5) {
+        std::string frequent(shift, 'x');
+        for (int i = 0; i < 40; ++i) frequent += "ayzzx b\"yzqzy\r\n";
+        all.push_back(padded(frequent + "xyzzy"));
+    }
+    const char* texts[] = {"soss", "kiss", "sikkis", "oostsotsstnt", "xyzzy", "yzzy", "ab", "s"};
+    for (Charset charset : {Charset::Utf8, Charset::Cp437})
+        for (const char* text : texts) {
+            catalogueCharset = charset;
+            FindFilter f;
+            preparePassFilter(&f, text);
+            if (charset == Charset::Utf8 && std::strpbrk(text, "ski")) {
+                ASSERT_GT(f.otherCases, 0) << text;
+            }
+            for (size_t c = 0; c < all.size(); ++c) {
+                const Data& d = all[c];
+                for (uint32_t k = 0; k < f.length; ++k) {
+                    f.pivot = k;
+                    // The pivot byte tested alone first, or with its
+                    // neighbours, in turn.
+                    f.pivotAlone = (c + k) % 2 == 0;
+                    for (uint32_t from : {0u, 1u, d.length / 2}) {
+                        uint32_t want = findPivotPlain(f, d.data(), d.length, from, d.length);
+                        for (Form form : every.forms) {
+                            linerules::useScanForm(form);
+                            ASSERT_EQ(findPivot(f, d.data(), d.length, from, d.length), want)
+                                << linerules::formName(form) << " case " << c << " text " << text
+                                << " pivot " << k << " alone " << f.pivotAlone << " from " << from;
+                        }
+                    }
+                }
+            }
+        }
+    catalogueCharset = savedCharset;
 }
 
 // PELDRA_SCAN's names, and a form this CPU does not run is never taken.

@@ -57,8 +57,10 @@ Answers askAndMatch(DirNode* directory) {
 // after, with the index in use made from it: askAndMatch for the text
 // entered. A data file that cannot be opened fails the caller's check of
 // loadStatus.
+// With passMustFind, the pass over the whole file must not answer that no
+// place can hold the text.
 Answers askAboutData(const ScratchDir& dir, const std::string& before, const std::string& lines,
-                     const std::string& after, const char* entered) {
+                     const std::string& after, const char* entered, bool passMustFind = false) {
     dir.write("cat.txt", before + lines + after);
     if (openTextStream(&dataStream, dir.path("cat.txt").c_str(), textRead, 8000) != 0)
         return {false, false, -1};
@@ -72,6 +74,9 @@ Answers askAboutData(const ScratchDir& dir, const std::string& before, const std
     long lineEnds = static_cast<long>(std::count(lines.begin(), lines.end(), '\n'));
     directory.record.count = static_cast<int16_t>(lines.back() == '\n' ? lineEnds : lineEnds + 1);
     copyLower(searchString, entered);
+    if (passMustFind) {
+        EXPECT_FALSE(scanFindsNothing(searchString)) << "the pass found no place";
+    }
     return askAndMatch(&directory);
 }
 
@@ -461,6 +466,8 @@ TEST(SteadyBytes, CasesTheCatalogueDoesNotHoldCutNothing) {
 // The prefilter against the full search for texts in UTF-8, each against
 // lines holding one case of it, at every place in a 64-byte block, as it
 // stands and with a quote before its last byte (inside a character there).
+// The pass over the whole file (scanFindsNothing) never says that a file
+// with a match holds none.
 TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
     struct Case {
         const char* name;
@@ -477,6 +484,9 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
         {"ThreeByte", Charset::Utf8, "\xE6\x97\xA5\xE6\x9C\xAC", {"\xE6\x97\xA5\xE6\x9C\xAC"}, true, true},
         {"SharpSOfThreeBytes", Charset::Utf8, "stra\xC3\x9F" "e", {"STRA\xE1\xBA\x9E" "E"}, true, true},
         {"FoldingToAscii", Charset::Utf8, "kiss", {"K\xC4\xB0SS", "Ki\xC5\xBFs", "\xE2\x84\xAAiss", "k\xC4\xB1ss", "KISS"}, true, true},
+        {"LongSInsideTheText", Charset::Utf8, "oostsotsstnt", {"OO\xC5\xBFTSOTSSTNT", "oostsot\xC5\xBF\xC5\xBFtnt", "oost\xC5\"\xBFotsstnt"}, true, true},
+        {"EveryCaseOutsideAscii", Charset::Utf8, "sikkis", {"\xC5\xBF\xC4\xB0\xE2\x84\xAA\xE2\x84\xAA\xC4\xB1\xC5\xBF", "SIKKIS"}, true, true},
+        {"LongSBesideAnotherText", Charset::Utf8, "soss", {"\xC5\xBFos"}, false, true},
         {"FoldingToAsciiInTheText", Charset::Utf8, "\xE2\x84\xAA" "elvin", {"kelvin", "KELVIN", "\xE2\x84\xAA" "elvin"}, true, true},
         {"OhmSign", Charset::Utf8, "\xE2\x84\xA6", {"\xCF\x89", "\xCE\xA9"}, true, true},
         {"OtherAccent", Charset::Utf8, "caf\xC3\xA9", {"caf\xC3\xA8"}, false, true},
@@ -504,7 +514,8 @@ TEST(DirectoryMayMatch, Utf8TextsAgainstEveryCase) {
                                               "D,,A.ZIP,,1,B,930101," + inside + "\r\n" + longLine;
                     std::strcpy(dataFilePath, dir.dos("cat.txt").c_str());
                     forgetHeldCases();
-                    Answers answers = askAboutData(dir, other, lines, other, c.entered);
+                    SCOPED_TRACE(std::string(c.name) + " " + inside + " " + std::to_string(shift));
+                    Answers answers = askAboutData(dir, other, lines, other, c.entered, c.matches);
                     ASSERT_EQ(answers.loadStatus, 0) << c.name;
                     EXPECT_EQ(answers.matches, c.matches)
                         << c.name << " " << inside << " " << shift;
