@@ -48,7 +48,7 @@ uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uin
 
 // Lines of the current directory that the scan counted into its run itself
 // instead of listing them: each begins with the raw prefix and has a date of
-// six characters without quotes.
+// six characters, none a quote (the field may have a quote at each end).
 struct BuildFold {
     uint32_t lines;
     uint32_t length;  // their lengths, without the line ends
@@ -67,8 +67,8 @@ struct BuildRun {
 
 // scanBuildLines folding lines into the run where it can, never the line
 // before which the progress is shown nor one that could pass the run's
-// longest (the plain form folds none). Returns how many lines it listed;
-// a fold of lines may follow none listed.
+// longest (the plain form folds none); most counts the lines taken, listed
+// or folded. Returns how many lines it listed; a fold may follow none.
 uint32_t scanBuildRun(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
                       RawPrefix* prefix, BuildRun* run);
 
