@@ -483,12 +483,15 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
             longRun = true;
         }
         for (uint32_t lines = run; lines > 0; --lines) {
-            bool brief = run > 32767 && pick(50) != 0;
+            // The long run short lines of one directory: neither a piece
+            // of a longer line nor an odd byte in its name ends it.
+            bool longOne = run > 32767;
             std::string l = name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
                             std::to_string(pick(99999)) + ",B," + date() + "," +
-                            std::string(brief ? 0 : pick(pick(10) == 0 ? 300 : 60),
+                            std::string(longOne ? pick(8) : pick(pick(10) == 0 ? 300 : 60),
                                         "ab ,\""[pick(4)]);
-            if (pick(12) == 0) l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
+            if (!longOne && pick(12) == 0)
+                l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
             data += l + (pick(4) == 0 ? "\n" : "\r\n");
         }
     }
