@@ -467,11 +467,11 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
                            "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X"};
     const std::string odd[] = {"\t", "\r", std::string(1, '\0'), "\"", ",,"};
     auto date = [&] {
-        std::string d = "9" + std::to_string(10000000 + pick(89999999));
+        std::string d = std::to_string(10000000 + pick(89999999));
         d = d.substr(0, pick(4) == 0 ? 1 + pick(8) : 6);
         if (pick(20) == 0) d.insert(pick(static_cast<uint32_t>(d.size())), "\"");
-        uint32_t quotes = pick(6);
-        return quotes == 0 ? "\"" + d : quotes == 1 ? "\"" + d + "\"" : d;
+        uint32_t quotes = pick(8);
+        return quotes == 0 ? "\"" + d : quotes == 1 ? "\"" + d + "\"" : quotes == 2 ? d + "\"" : d;
     };
     std::string data;
     bool longRun = false;
@@ -486,10 +486,10 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
             // The long run short lines of one directory: neither a piece
             // of a longer line nor an odd byte in its name ends it.
             bool longOne = run > 32767;
-            std::string l = name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
-                            std::to_string(pick(99999)) + ",B," + date() + "," +
-                            std::string(longOne ? pick(8) : pick(pick(10) == 0 ? 300 : 60),
-                                        "ab ,\""[pick(4)]);
+            std::string l =
+                name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
+                std::to_string(pick(99999)) + ",B," + date() + "," +
+                std::string(longOne ? pick(8) : pick(pick(10) == 0 ? 300 : 60), "ab ,\""[pick(4)]);
             if (!longOne && pick(12) == 0)
                 l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
             data += l + (pick(4) == 0 ? "\n" : "\r\n");
