@@ -217,23 +217,6 @@ inline void countPass(BuildPass& b) {
     ++b.pass;
 }
 
-// Lines the scan folded into the current directory's run: counted as lines
-// read one by one are (none of them is one before which the progress is
-// shown, none passes the run's longest), the newest date kept. Their dates
-// have six characters: each fills the record's field whole.
-void addBuildFold(BuildPass& b, const BuildFold& f) {
-    if (f.lines == 0) return;
-    b.pass += f.lines;
-    b.untilShown -= f.lines;
-    countLength(b, f.length);
-    IndexRecord* d = b.block + b.used - 1;
-    d->count = static_cast<int16_t>(d->count + f.lines);
-    if (f.newest > b.newest) {
-        std::memcpy(d->newest, &f.date, sizeof d->newest);
-        b.newest = f.newest;
-    }
-}
-
 // The lines the fast scan takes straight from the stream's buffer: how many
 // it took (0 when the next line is not of that kind). The progress is shown
 // between them as for lines read one by one.
@@ -243,30 +226,19 @@ uint32_t readLinesFast(BuildPass& b) {
     bufferedText(dataStream, &data, &available);
     if (available == 0) return 0;
     static BuildLine lines[400];
-    static BuildFold folds[401];
-    BuildRun run;
-    run.count = b.used ? static_cast<uint32_t>(b.block[b.used - 1].count) : 0;
-    run.longest = maximumRunLength;
-    run.untilShown = b.untilShown;
-    run.folds = folds;
-    uint32_t n = scanBuildRun(data, available, lines, 400, &b.prefix, &run);
+    uint32_t n = scanBuildLines(data, available, lines, 400, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
     char directory[25];
-    uint32_t taken = n;
     for (uint32_t i = 0; i < n; ++i) {
         const BuildLine& l = lines[i];
         const char* line = data + l.start;
-        addBuildFold(b, folds[i]);
-        taken += folds[i].lines;
         countPass(b);
         countLength(b, l.length);
         if (!l.sameRaw) buildLineDirectory(line, l, directory);
         addBuildLine(b, directory, l.sameRaw, buildLineDateBytes(line, l), base + l.start);
     }
-    addBuildFold(b, folds[n]);
-    taken += folds[n].lines;
-    if (run.taken > 0) skipBufferedText(dataStream, run.taken);
-    return taken;
+    if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
+    return n;
 }
 
 // One line through the line reader, for every line the fast scan leaves

@@ -106,11 +106,6 @@ uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uin
     PELDRA_SCAN_CALL(scanLines(data, length, lines, most, prefix));
 }
 
-uint32_t scanBuildRun(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
-                      RawPrefix* prefix, BuildRun* run) {
-    PELDRA_SCAN_CALL(scanRun(data, length, lines, most, prefix, run));
-}
-
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory) {
     PELDRA_SCAN_CALL(joinDirectory(line, bounds, directory));
 }

@@ -46,32 +46,6 @@ struct RawPrefix {
 uint32_t scanBuildLines(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
                         RawPrefix* prefix);
 
-// Lines of the current directory that the scan counted into its run itself
-// instead of listing them: each begins with the raw prefix and has a date of
-// six characters, none a quote (the field may have a quote at each end).
-struct BuildFold {
-    uint32_t lines;
-    uint32_t length;  // their lengths, without the line ends
-    uint64_t newest;  // the greatest of their dates' orders (buildDateOrder); 0: none
-    uint64_t date;    // that date's bytes, a zero after them
-};
-
-// What the build tells the scan of its current run, and what it gets back.
-struct BuildRun {
-    uint32_t count;       // lines in the current directory's record
-    uint32_t longest;     // lines a record holds at most
-    uint32_t untilShown;  // lines to the one before which the progress is shown
-    BuildFold* folds;     // most + 1: folds[i] before lines[i], folds[n] after the last
-    uint32_t taken;       // out: the bytes of every line taken, listed or folded
-};
-
-// scanBuildLines folding lines into the run where it can, never the line
-// before which the progress is shown nor one that could pass the run's
-// longest (the plain form folds none); most counts the lines taken, listed
-// or folded. Returns how many lines it listed; a fold may follow none.
-uint32_t scanBuildRun(const char* data, uint32_t length, BuildLine* lines, uint32_t most,
-                      RawPrefix* prefix, BuildRun* run);
-
 // The same bounds for a line the line reader gave (line[0, length), no line
 // end; a zero byte ends it as it ends the parser's fields). line may be read
 // 64 bytes past length. start and next are 0.
