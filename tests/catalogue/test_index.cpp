@@ -452,7 +452,9 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
 // for a catalogue of many directories whose lines hold what the scan treats
 // apart: quoted and half-quoted names, lines of an odd number of quotes,
 // tabs, carriage returns and zero bytes inside, lines past 255 characters,
-// LF and CR LF ends.
+// LF and CR LF ends; dates of one to eight characters among those of six (a
+// shorter newest date leaves the rest of a longer one in the record), runs
+// across the scan's 4 KB windows and one longer than a record holds.
 TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     std::mt19937 random(5);
     auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
@@ -464,15 +466,32 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
                            "A,\"\"",
                            "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X"};
     const std::string odd[] = {"\t", "\r", std::string(1, '\0'), "\"", ",,"};
+    auto date = [&] {
+        std::string d = std::to_string(10000000 + pick(89999999));
+        d = d.substr(0, pick(4) == 0 ? 1 + pick(8) : 6);
+        if (pick(20) == 0) d.insert(pick(static_cast<uint32_t>(d.size())), "\"");
+        uint32_t quotes = pick(8);
+        return quotes == 0 ? "\"" + d : quotes == 1 ? "\"" + d + "\"" : quotes == 2 ? d + "\"" : d;
+    };
     std::string data;
-    while (data.size() < 300000) {
+    bool longRun = false;
+    while (data.size() < 300000 || !longRun) {
         std::string name = names[pick(7)];
-        for (uint32_t lines = 1 + pick(pick(4) == 0 ? 40 : 3); lines > 0; --lines) {
-            std::string l = name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
-                            std::to_string(pick(99999)) + ",B," + (pick(6) == 0 ? "\"9" : "9") +
-                            std::to_string(10000 + pick(89999)) + "," +
-                            std::string(pick(pick(10) == 0 ? 300 : 60), "ab ,\""[pick(4)]);
-            if (pick(12) == 0) l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
+        uint32_t run = 1 + pick(pick(4) == 0 ? 40 : 3);
+        if (data.size() > 150000 && !longRun) {
+            run = 2 * 32767 + 5;
+            longRun = true;
+        }
+        for (uint32_t lines = run; lines > 0; --lines) {
+            // The long run short lines of one directory: neither a piece
+            // of a longer line nor an odd byte in its name ends it.
+            bool longOne = run > 32767;
+            std::string l =
+                name + ",F" + std::to_string(pick(1000)) + ".ZIP,AB," +
+                std::to_string(pick(99999)) + ",B," + date() + "," +
+                std::string(longOne ? pick(8) : pick(pick(10) == 0 ? 300 : 60), "ab ,\""[pick(4)]);
+            if (!longOne && pick(12) == 0)
+                l.insert(pick(static_cast<uint32_t>(l.size())), odd[pick(5)]);
             data += l + (pick(4) == 0 ? "\n" : "\r\n");
         }
     }
