@@ -6,54 +6,31 @@
 // has the bytes the scan compares chosen from the first half of the data.
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "catalogue/parser.h"
-#include "files/textstream.h"
-#include "fuzz_common.h"
-#include "ui/find.h"
-#include "ui/findfilter.h"
+#include "fuzz_find_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-    if (size < 2) return 0;
-    size_t n = 1 + input[0] % 16;
-    if (size < 1 + n) return 0;
-    char entered[17] = {};
-    std::memcpy(entered, input + 1, n);
-    if (std::strlen(entered) != n) return 0;
-    char needle[17];
-    copyLower(needle, entered);
-    const char* data = reinterpret_cast<const char*>(input + 1 + n);
-    uint32_t length = static_cast<uint32_t>(size - 1 - n);
+    FindInput in;
+    if (!takeFindInput(input, size, &in)) return 0;
+    const char* needle = in.needle;
+    const char* data = in.data;
+    uint32_t length = in.length;
 
     // The search's own answer, through the stream and the parser.
-    static const std::string path = fuzzDirectory() + "/find.txt";
-    writeBytes(path, data, length);
-    TextStream* stream = nullptr;
-    if (openTextStream(&stream, path.c_str(), textRead, 8000) != 0) std::abort();
     bool matches = false;
-    for (;;) {
-        readTextLine(stream, lineBuffer, sizeof lineBuffer);
-        if (lineBuffer[0] == endOfFileMark) break;
-        CatalogueRecord record;
-        parseCatalogueLine(&record);
+    forEachRecord(in, [&](const CatalogueRecord& record) {
         char name[13], description[48];
         copyLower(name, record.fileName);
         copyLower(description, record.description);
         if (std::strstr(name, needle) || std::strstr(description, needle)) matches = true;
-    }
-    closeTextStream(&stream);
+    });
 
     FindFilter filter;
     prepareFindFilter(&filter, needle);
     // The bytes compared chosen from the data, as a search does, or fixed.
     if (input[0] & 0x40) fitFindFilter(&filter, data, length / 2);
-    long lines = 1;
-    for (uint32_t i = 0; i < length; ++i) lines += data[i] == '\n';
-    long fastLeft = lines, plainLeft = lines;
-    RegionScan fast = scanRegion(filter, data, length, &fastLeft, true);
-    RegionScan plain = scanRegionPlain(filter, data, length, &plainLeft);
-    if (matches && (filter.impossible || !fast.mayMatch || !plain.mayMatch)) std::abort();
+    const long lines = linesOf(in);
+    const RegionScans scans = checkRegionScans(filter, in, matches);
     // The pass from the text's pivot: fast and plain find the same first
     // place, and one at all where a line holds the text.
     for (uint32_t k = 0; k < filter.length; ++k) {
@@ -84,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     if (matches && !chunked) std::abort();
     // Where neither finds anything, both count the same line feeds.
-    if (!fast.mayMatch && !plain.mayMatch && fastLeft != plainLeft) std::abort();
+    if (!scans.fast.mayMatch && !scans.plain.mayMatch && scans.fastLeft != scans.plainLeft)
+        std::abort();
     // Bytes scanned ahead in one pass: a run of lines from a line's start
     // that they call clean, the plain scan finds clean too; so do the lines
     // that end within when the run goes on past them. (A text that no

@@ -11,17 +11,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "catalogue/charset.h"
-#include "catalogue/parser.h"
-#include "files/textstream.h"
 #include "files/utf8.h"
-#include "fuzz_common.h"
+#include "fuzz_find_input.h"
 #include "platform/unicode.h"
-#include "ui/find.h"
-#include "ui/findfilter.h"
 #include "ui/findtext.h"
 
 namespace {
@@ -57,46 +52,24 @@ bool plainHolds(const char* field, const std::vector<char32_t>& needle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-    if (size < 2) return 0;
-    size_t n = 1 + input[0] % 16;
-    if (size < 1 + n) return 0;
-    char entered[17] = {};
-    std::memcpy(entered, input + 1, n);
-    if (std::strlen(entered) != n) return 0;
-    char needle[17];
-    copyLower(needle, entered);
-    const std::vector<char32_t> folded = plainUnits(needle);
-    const char* data = reinterpret_cast<const char*>(input + 1 + n);
-    uint32_t length = static_cast<uint32_t>(size - 1 - n);
+    FindInput in;
+    if (!takeFindInput(input, size, &in)) return 0;
+    const std::vector<char32_t> folded = plainUnits(in.needle);
     catalogueCharset = Charset::Utf8;
 
-    static const std::string path = fuzzDirectory() + "/find.txt";
-    writeBytes(path, data, length);
-    TextStream* stream = nullptr;
-    if (openTextStream(&stream, path.c_str(), textRead, 8000) != 0) std::abort();
     bool matches = false;
-    for (;;) {
-        readTextLine(stream, lineBuffer, sizeof lineBuffer);
-        if (lineBuffer[0] == endOfFileMark) break;
-        CatalogueRecord record;
-        parseCatalogueLine(&record);
+    forEachRecord(in, [&](const CatalogueRecord& record) {
         for (const char* field : {record.fileName, record.description}) {
             bool holds = plainHolds(field, folded);
-            if (fieldHolds(field, needle) != holds) std::abort();
+            if (fieldHolds(field, in.needle) != holds) std::abort();
             if (holds) matches = true;
         }
-    }
-    closeTextStream(&stream);
+    });
 
     FindFilter filter;
-    prepareSearchFilter(&filter, needle);
+    prepareSearchFilter(&filter, in.needle);
     if (filter.length == 0) return 0;  // every directory is searched
-    if (input[0] & 0x40) fitFindFilter(&filter, data, length / 2);
-    long lines = 1;
-    for (uint32_t i = 0; i < length; ++i) lines += data[i] == '\n';
-    long fastLeft = lines, plainLeft = lines;
-    RegionScan fast = scanRegion(filter, data, length, &fastLeft, true);
-    RegionScan plain = scanRegionPlain(filter, data, length, &plainLeft);
-    if (matches && (filter.impossible || !fast.mayMatch || !plain.mayMatch)) std::abort();
+    if (input[0] & 0x40) fitFindFilter(&filter, in.data, in.length / 2);
+    checkRegionScans(filter, in, matches);
     return 0;
 }
