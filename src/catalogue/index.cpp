@@ -320,8 +320,11 @@ void takeBuiltTable(uint32_t records) {
                         sizeof(WideIndexHeader) + uint64_t{records} * sizeof(WideIndexRecord));
         return;
     }
-    uint32_t size = sizeof(IndexHeader) + records * sizeof(IndexRecord);
-    if (void* mapping = platform::mapHandle(indexHandle, size)) {
+    // An index of 4 GiB or more (very many short directories) cannot be
+    // mapped: it is read.
+    const uint64_t whole = sizeof(IndexHeader) + uint64_t{records} * sizeof(IndexRecord);
+    const uint32_t size = whole <= UINT32_MAX ? static_cast<uint32_t>(whole) : 0;
+    if (void* mapping = size ? platform::mapHandle(indexHandle, size) : nullptr) {
         DirNode* first =
             reinterpret_cast<DirNode*>(static_cast<char*>(mapping) + sizeof(IndexHeader));
         adoptMappedDirectories(mapping, size, first, records);
