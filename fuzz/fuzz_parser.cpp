@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(buffered + whole, '"', 64);
     BuildLine given;
     findLineFields(buffered, static_cast<unsigned>(n), &given);
-    char directory[25], date[7];
+    char directory[buildNameRoom], date[7];
     buildLineDirectory(buffered, given, directory);
     buildLineDate(buffered, given, date);
     if (std::strcmp(directory, node.record.directory) != 0 ||
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lineBuffer[l.length] = 0;
         CatalogueRecord record;
         parseCatalogueLine(&record);
-        char lineDirectory[25], lineDate[7];
+        char lineDirectory[buildNameRoom], lineDate[7];
         if (l.sameRaw) {
             std::memcpy(lineDirectory, prefixDirectory, sizeof lineDirectory);
         } else {

@@ -34,6 +34,15 @@ constexpr char wideIndexSignature[8] = {'P', 'E', 'L', 'D', 'R', 'A', '0', '2'};
 // Records per block read or written: one call moves this many.
 constexpr uint16_t recordsPerBlock = 65535 / sizeof(IndexRecord);
 constexpr uint16_t wideRecordsPerBlock = 65535 / sizeof(WideIndexRecord);
+// The build writes its records in runs of about a megabyte that end on a
+// page of the index file, its length then still the header and whole
+// records: the kernel takes such writes in large pages, several times
+// faster than 64 KB writes that begin and end inside pages. The records
+// of either kind meet a page's end every pageRecords.
+constexpr uint32_t pageRecords = 2048;
+constexpr uint32_t buildBlockRecords = pageRecords * 12;
+static_assert(pageRecords * sizeof(IndexRecord) % 4096 == 0 &&
+              pageRecords * sizeof(WideIndexRecord) % 4096 == 0);
 
 // The length of the header of the index's kind.
 uint16_t headerLength(bool wide) {
@@ -43,6 +52,14 @@ uint16_t headerLength(bool wide) {
 // The length of a record of the index's kind.
 uint16_t recordLength(bool wide) {
     return wide ? sizeof(WideIndexRecord) : sizeof(IndexRecord);
+}
+
+// The records of the build's first run: its end the first page's end
+// after the header, and 11 runs of pageRecords beyond.
+uint32_t firstBuildBlock(bool wide) {
+    uint32_t k = 0;
+    while ((headerLength(wide) + uint64_t{k} * recordLength(wide)) % 4096 != 0) ++k;
+    return k + buildBlockRecords - pageRecords;
 }
 
 // A failure after the progress text went up: the two error lines take the
@@ -115,17 +132,20 @@ namespace {
 // file a block at a time as they are made; the block's last record is the
 // current directory's, which the next lines may still add to.
 struct BuildPass {
-    uint64_t total;       // the data file's size
-    uint64_t remaining;   // less the length of every line read
-    uint32_t pass;        // lines read, and the read that found the end
-    uint32_t untilShown;  // passes to the next that shows the progress
-    RawPrefix prefix;     // of the current directory
-    uint64_t newest;      // its newest date, as buildDateOrder gives it
-    int shownPercent;     // the figure on the screen
-    IndexRecord* block;   // recordsPerBlock records not yet written
-    uint32_t* high;       // the high halves of their offsets (a wide index's)
-    uint32_t used;        // records in block; the last is the current one
-    uint32_t written;     // records in the index file before the block
+    uint64_t total;        // the data file's size
+    uint64_t remaining;    // less the length of every line read
+    uint32_t pass;         // lines read, and the read that found the end
+    uint32_t untilShown;   // passes to the next that shows the progress
+    RawPrefix prefix;      // of the current directory
+    uint64_t name[4];      // its name, as buildLineDirectory gives it
+    uint64_t newest;       // its newest date, as buildDateOrder gives it
+    uint64_t newestField;  // its record's newest field (7 bytes), written when it ends
+    int shownPercent;      // the figure on the screen
+    IndexRecord* block;    // buildBlockRecords records not yet written
+    uint32_t* high;        // the high halves of their offsets (a wide index's)
+    uint32_t used;         // records in block; the last is the current one
+    uint32_t capacity;     // records the block takes before it is written
+    uint32_t written;      // records in the index file before the block
 };
 
 // At every 100th line: ESC among the waiting keys ends the build; the
@@ -143,9 +163,8 @@ void countLength(BuildPass& b, unsigned length) {
     b.remaining -= length <= b.remaining ? length : b.remaining;
 }
 
-void writeOrDie(const void* data, uint16_t count) {
-    uint16_t written = 0;
-    int16_t status = writeFile(indexHandle, data, count, &written);
+void writeOrDie(const void* data, uint32_t count) {
+    int16_t status = writeFileLong(indexHandle, data, count);
     statusCode = status;
     if (status != 0) failWithProgress(status, IndexWrite);
 }
@@ -154,7 +173,7 @@ void writeOrDie(const void* data, uint16_t count) {
 void writeRecordBlock(BuildPass& b) {
     if (b.used == 0) return;
     if (wideIndex) {
-        static WideIndexRecord wide[recordsPerBlock];
+        static WideIndexRecord wide[buildBlockRecords];
         for (uint32_t i = 0; i < b.used; ++i) {
             const IndexRecord& r = b.block[i];
             std::memcpy(wide[i].name, r.name, sizeof wide[i].name);
@@ -162,46 +181,61 @@ void writeRecordBlock(BuildPass& b) {
             wide[i].offset = uint64_t{b.high[i]} << 32 | r.offset;
             wide[i].count = r.count;
         }
-        for (uint32_t n = 0; n < b.used; n += wideRecordsPerBlock) {
-            uint32_t records = std::min<uint32_t>(wideRecordsPerBlock, b.used - n);
-            writeOrDie(wide + n, static_cast<uint16_t>(records * sizeof(WideIndexRecord)));
-        }
+        writeOrDie(wide, b.used * sizeof(WideIndexRecord));
     } else {
-        writeOrDie(b.block, static_cast<uint16_t>(b.used * sizeof(IndexRecord)));
+        writeOrDie(b.block, b.used * sizeof(IndexRecord));
     }
     b.written += b.used;
     b.used = 0;
+    b.capacity = buildBlockRecords;
+}
+
+// The bytes [0, n) of a word, n at most 7.
+inline uint64_t lowBytes(unsigned n) {
+    return (1ULL << (8 * n)) - 1;
+}
+
+// A record's name from the four words of a joined one: stored a word at a
+// time, as they were made, so that no read waits on parts of two writes.
+inline void putName(char* to, const uint64_t* name) {
+    std::memcpy(to, &name[0], 8);
+    std::memcpy(to + 8, &name[1], 8);
+    std::memcpy(to + 16, &name[2], 8);
+    to[24] = 0;
 }
 
 // A line joins the records: the current directory's run when it has that
 // directory (sameRaw: known from its raw fields), else a new record.
-// directory is as buildLineDirectory gives it, zeros after the name, as in
-// a record: both are compared and copied whole.
-void addBuildLine(BuildPass& b, const char* directory, bool sameRaw, const BuildDate& date,
+// directory is as buildLineDirectory gives it, four words, zeros after the
+// name: it is compared with the current name whole.
+void addBuildLine(BuildPass& b, const uint64_t* directory, bool sameRaw, const BuildDate& date,
                   uint64_t offset) {
     IndexRecord* d = b.used ? b.block + b.used - 1 : nullptr;
-    bool same = sameRaw || (d && std::memcmp(d->name, directory, sizeof d->name) == 0);
+    bool same =
+        sameRaw || (b.used && ((directory[0] ^ b.name[0]) | (directory[1] ^ b.name[1]) |
+                               (directory[2] ^ b.name[2]) | (directory[3] ^ b.name[3])) == 0);
     uint64_t order = buildDateOrder(date.bytes);
     if (same && d->count < maximumRunLength) {
         ++d->count;
         // A shorter date leaves the rest of the longer one behind its
-        // terminator, as the index file's readers expect of a build.
-        if (order > b.newest) {
-            std::memcpy(d->newest, &date.bytes, date.length + 1);
-            b.newest = order;
-        }
+        // terminator, as the index file's readers expect of a build. Without
+        // a branch: a newer date comes at random.
+        bool newer = order > b.newest;
+        uint64_t field = (b.newestField & ~lowBytes(date.length + 1)) | date.bytes;
+        b.newestField = newer ? field : b.newestField;
+        b.newest = newer ? order : b.newest;
         return;
     }
-    char name[25];
-    std::memcpy(name, same ? d->name : directory, sizeof name);
+    if (!same) std::memcpy(b.name, directory, sizeof b.name);
+    if (b.used) std::memcpy(d->newest, &b.newestField, sizeof d->newest);
     // The last place stands for no directory in the table's view links.
     if (b.written + b.used == noDirectory - 1)
         failWithProgress(status::insufficientMemory, DataRead);
     // Every record in a full block is finished: the new one begins the next.
-    if (b.used == recordsPerBlock) writeRecordBlock(b);
+    if (b.used == b.capacity) writeRecordBlock(b);
     d = b.block + b.used++;
-    std::memcpy(d->name, name, sizeof d->name);
-    std::memcpy(d->newest, &date.bytes, sizeof d->newest);
+    putName(d->name, b.name);
+    b.newestField = date.bytes;
     b.newest = order;
     d->offset = static_cast<uint32_t>(offset);
     b.high[b.used - 1] = static_cast<uint32_t>(offset >> 32);
@@ -228,13 +262,13 @@ uint32_t readLinesFast(BuildPass& b) {
     static BuildLine lines[400];
     uint32_t n = scanBuildLines(data, available, lines, 400, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
-    char directory[25];
+    uint64_t directory[buildNameRoom / 8];
     for (uint32_t i = 0; i < n; ++i) {
         const BuildLine& l = lines[i];
         const char* line = data + l.start;
         countPass(b);
         countLength(b, l.length);
-        if (!l.sameRaw) buildLineDirectory(line, l, directory);
+        if (!l.sameRaw) buildLineDirectory(line, l, reinterpret_cast<char*>(directory));
         addBuildLine(b, directory, l.sameRaw, buildLineDateBytes(line, l), base + l.start);
     }
     if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
@@ -260,11 +294,11 @@ bool readLineSlowly(BuildPass& b) {
     countLength(b, length);
     BuildLine bounds;
     findLineFields(line, length, &bounds);
-    char directory[25];
+    uint64_t directory[buildNameRoom / 8];
     bool same = b.prefix.length != 0 && bounds.prefix == b.prefix.length &&
                 sameBuildPrefix(line, b.prefix.bytes, bounds.prefix);
     if (!same) {
-        buildLineDirectory(line, bounds, directory);
+        buildLineDirectory(line, bounds, reinterpret_cast<char*>(directory));
         keepRawPrefix(&b.prefix, line, bounds.prefix);
     }
     addBuildLine(b, directory, same, buildLineDateBytes(line, bounds), lineOffset);
@@ -280,11 +314,12 @@ uint32_t buildDirectoryIndex() {
     }
     freeDirectoryChain(&directoryHead);
     BuildPass b;
-    static IndexRecord block[recordsPerBlock];
-    static uint32_t high[recordsPerBlock];
+    static IndexRecord block[buildBlockRecords];
+    static uint32_t high[buildBlockRecords];
     b.block = block;
     b.high = high;
     b.used = 0;
+    b.capacity = firstBuildBlock(wideIndex);
     b.written = 0;
     b.total = dataFileSize;
     b.remaining = b.total;
@@ -299,6 +334,7 @@ uint32_t buildDirectoryIndex() {
         if (!readLineSlowly(b)) break;
     }
     if (b.used == 0) failWithProgress(status::dataFileEmpty, DataRead);
+    std::memcpy(b.block[b.used - 1].newest, &b.newestField, sizeof b.block[0].newest);
     writeRecordBlock(b);
     return b.written;
 }

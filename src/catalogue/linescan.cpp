@@ -80,9 +80,9 @@ void joinDirectoryPlain(const char* line, const BuildLine& b, char* directory) {
         w[j] = keepBytes(w[j], keep);
     }
     if (!quoted) {
-        // Zero-filled to its 25 bytes, so that the build compares and
-        // copies the name whole.
-        std::memcpy(directory, w, 25);
+        // Zero-filled to its room, so that the build compares and copies
+        // the name whole.
+        std::memcpy(directory, w, buildNameRoom);
         return;
     }
 #endif
@@ -91,7 +91,7 @@ void joinDirectoryPlain(const char* line, const BuildLine& b, char* directory) {
     if (b.firstEnd < b.length)
         got = copyWithoutQuotes(out, got, line, b.firstEnd + 1, b.secondEnd, 24);
     std::memset(out + got, 0, sizeof out - got);
-    std::memcpy(directory, out, 25);
+    std::memcpy(directory, out, buildNameRoom);
 }
 
 }  // namespace

@@ -83,9 +83,13 @@ inline void keepRawPrefix(RawPrefix* prefix, const char* line, unsigned length) 
     prefix->length = length;
 }
 
-// The joined directory (25 bytes, zeros after it) and the date (7 bytes) of
-// a line that scanBuildLines found: the parser's rules over the bounds. line
-// may be read 64 bytes past its length.
+// The room a joined directory is written in: its 25 bytes and 7 zeros, so
+// that the build compares and copies it as four words.
+constexpr unsigned buildNameRoom = 32;
+
+// The joined directory (buildNameRoom bytes: the name, zeros after it) and
+// the date (7 bytes) of a line that scanBuildLines found: the parser's rules
+// over the bounds. line may be read 64 bytes past its length.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
 

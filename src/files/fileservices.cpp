@@ -82,6 +82,14 @@ int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* 
     return 0;
 }
 
+int16_t writeFileLong(int16_t handle, const void* buffer, uint32_t count) {
+    ioStatus = 0;
+    uint32_t done = 0;
+    int16_t status = statusAfterCall(platform::writeHandle(handle, buffer, count, &done));
+    if (status == 0 && done < count) return status::insufficientDiskSpace;
+    return status;
+}
+
 int16_t seekFile(int16_t handle, uint64_t offset) {
     ioStatus = 0;
     return statusAfterCall(platform::seekHandle(handle, offset));

@@ -35,6 +35,8 @@ int16_t readFile(int16_t handle, void* buffer, uint16_t count, uint16_t* countRe
 // With countWritten: status::insufficientDiskSpace when the disk took fewer
 // than count bytes. Without it a short write goes unreported.
 int16_t writeFile(int16_t handle, const void* buffer, uint16_t count, uint16_t* countWritten);
+// writeFile with a count past 64 KB, the short write reported.
+int16_t writeFileLong(int16_t handle, const void* buffer, uint32_t count);
 // Positions the handle at offset bytes from the start.
 int16_t seekFile(int16_t handle, uint64_t offset);
 // The open file's packed time and date, as findFile gives them, and its

@@ -448,6 +448,39 @@ TEST_F(DirectoryIndex, WrittenFileByteForByteAndReadBackEqual) {
     EXPECT_EQ(readBytes(indexFile()), expected);
 }
 
+// The build writes its records a run at a time: a catalogue of more
+// directories than several runs hold gets every record, in order, with its
+// newest date kept as the run's lines came (a directory's lines split over
+// two writes included), in either kind of index.
+TEST_F(DirectoryIndex, RecordsAcrossTheBuildsWrites) {
+    std::mt19937 random(7);
+    std::string data, narrow, wide;
+    const int directories = 60000;
+    for (int d = 0; d < directories; ++d) {
+        const uint64_t offset = data.size();
+        const std::string name = "DIR" + std::to_string(d);
+        const int lines = 1 + static_cast<int>(random() % 3);
+        std::string newest;
+        for (int l = 0; l < lines; ++l) {
+            const std::string date = std::to_string(900101 + random() % 90000);
+            newest = std::max(newest, date);
+            data += line(name, date) + "\r\n";
+        }
+        narrow += record(name, newest, static_cast<uint32_t>(offset), static_cast<int16_t>(lines));
+        wide += wideRecord(name, newest, offset, static_cast<int16_t>(lines));
+    }
+    writeFile(dataFile(), data);
+    ASSERT_EQ(load(), returned);
+    EXPECT_TRUE(readBytes(indexFile()) == header() + narrow);
+    EXPECT_EQ(chain().size(), static_cast<size_t>(directories));
+
+    restart();
+    fs::remove(indexFile());
+    wideIndexFrom = 0;
+    ASSERT_EQ(load(), returned);
+    EXPECT_TRUE(readBytes(indexFile()) == wideHeader() + wide);
+}
+
 // Every form of the build's scan writes the index the plain form writes,
 // for a catalogue of many directories whose lines hold what the scan treats
 // apart: quoted and half-quoted names, lines of an odd number of quotes,

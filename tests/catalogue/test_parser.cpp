@@ -119,7 +119,7 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
         load(c.line);
         CatalogueRecord record;
         parseCatalogueLine(&record);
-        char directory[25];
+        char directory[buildNameRoom];
         char date[7];
         unsigned length = static_cast<unsigned>(c.line.size());
         bool hasZero = c.line.find('\0') != std::string::npos;
@@ -136,6 +136,11 @@ TEST(CatalogueParser, FastParserAgreesOnDirectoryAndDate) {
             buildLineDirectory(raw, given, directory);
             buildLineDate(raw, given, date);
             EXPECT_STREQ(directory, record.directory);
+            // Zeros after the name to the end of its room: the build
+            // compares the room whole.
+            size_t named = std::strlen(directory);
+            EXPECT_EQ(std::string(directory + named, buildNameRoom - named),
+                      std::string(buildNameRoom - named, '\0'));
             EXPECT_STREQ(date, record.date);
 
             BuildLine line;
@@ -280,7 +285,7 @@ TEST(CatalogueParser, FastScanKnowsTheCurrentDirectorysRawFields) {
 // is followed by the next line, not by a zero.
 TEST(CatalogueParser, FastParserStopsAtTheLength) {
     const std::string buffer = "DIR,,F,,1,B,9201NEXT,,G,,1,B,930101" + std::string(64, ',');
-    char directory[25];
+    char directory[buildNameRoom];
     char date[7];
     BuildLine bounds;
     findLineFields(buffer.data(), 16, &bounds);

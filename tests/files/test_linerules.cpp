@@ -297,9 +297,9 @@ TEST(LineRules, EveryFormTakesTheBuildLinesOfLongRunsAsThePlainForm) {
                     scanBuildLines(d.data() + at, d.length - at, lines.data(), 400, &prefix);
                 for (uint32_t i = 0; i < n; ++i) {
                     BuildLine l = lines[i];
-                    char directory[25];
+                    char directory[buildNameRoom];
                     buildLineDirectory(d.data() + at + l.start, l, directory);
-                    t.directories.push_back(l.sameRaw ? "" : std::string(directory, 25));
+                    t.directories.push_back(l.sameRaw ? "" : std::string(directory, buildNameRoom));
                     l.start += at;
                     t.lines.push_back(l);
                 }
