@@ -96,6 +96,12 @@ inline Lanes lanesAtMost(const Block& b, Byte n) {
     for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(b.b[i] <= n) << i;
     return mask;
 }
+// Bytes at least n (unsigned).
+inline Lanes lanesAtLeast(const Block& b, Byte n) {
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(b.b[i] >= n) << i;
+    return mask;
+}
 // Bytes where a and b agree.
 inline Lanes lanesSame(const Block& a, const Block& b) {
     uint64_t mask = 0;
@@ -164,6 +170,12 @@ inline Lanes lanesAtMost(const Block& b, Byte n) {
              _mm_cmpeq_epi8(_mm_min_epu8(b.v[2], n), b.v[2]),
              _mm_cmpeq_epi8(_mm_min_epu8(b.v[3], n), b.v[3])}};
 }
+inline Lanes lanesAtLeast(const Block& b, Byte n) {
+    return {{_mm_cmpeq_epi8(_mm_max_epu8(b.v[0], n), b.v[0]),
+             _mm_cmpeq_epi8(_mm_max_epu8(b.v[1], n), b.v[1]),
+             _mm_cmpeq_epi8(_mm_max_epu8(b.v[2], n), b.v[2]),
+             _mm_cmpeq_epi8(_mm_max_epu8(b.v[3], n), b.v[3])}};
+}
 inline Lanes lanesSame(const Block& a, const Block& b) {
     return {{_mm_cmpeq_epi8(a.v[0], b.v[0]), _mm_cmpeq_epi8(a.v[1], b.v[1]),
              _mm_cmpeq_epi8(a.v[2], b.v[2]), _mm_cmpeq_epi8(a.v[3], b.v[3])}};
@@ -229,6 +241,10 @@ inline Lanes lanesEqualFolded(const Block& b, Byte c, Byte f) {
 inline Lanes lanesAtMost(const Block& b, Byte n) {
     return {_mm256_cmpeq_epi8(_mm256_min_epu8(b.lo, n), b.lo),
             _mm256_cmpeq_epi8(_mm256_min_epu8(b.hi, n), b.hi)};
+}
+inline Lanes lanesAtLeast(const Block& b, Byte n) {
+    return {_mm256_cmpeq_epi8(_mm256_max_epu8(b.lo, n), b.lo),
+            _mm256_cmpeq_epi8(_mm256_max_epu8(b.hi, n), b.hi)};
 }
 inline Lanes lanesSame(const Block& a, const Block& b) {
     return {_mm256_cmpeq_epi8(a.lo, b.lo), _mm256_cmpeq_epi8(a.hi, b.hi)};

@@ -140,7 +140,7 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
     uint64_t size = expectedHeader.dataSize;
     const uint64_t places[] = {offset, size / 4, size / 2, size / 4 * 3};
     uint32_t counts[256] = {};
-    uint32_t hits[sizeof filter.needle] = {};
+    PivotHits hits = {};
     uint64_t total = 0;
     for (uint64_t place : places) {
         const char* data;
@@ -150,7 +150,7 @@ void fitToFile(FindFilter& filter, uint64_t offset) {
             break;
         if (length > piece) length = piece;
         countFindBytes(counts, data, length);
-        countPivotHits(filter, data, length, hits);
+        countPivotHits(filter, data, length, &hits);
         total += length;
     }
     fitFindFilterToCounts(&filter, counts, total);

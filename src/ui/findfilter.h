@@ -44,6 +44,11 @@ struct FindFilter {
     bool usePivot;
     bool pivotAlone;
     uint32_t pivot;
+    // Whether the blocks compare the pivot's neighbour before, after it
+    // where it has one: both, or only one where the file seldom holds the
+    // pivot with that one beside it (fewer compares a block; each place is
+    // checked whole all the same).
+    bool pivotBefore, pivotAfter;
     // For the pass only (preparePassFilter): the text's letters have cases
     // outside ASCII in a UTF-8 catalogue (ſ of s, the Kelvin sign of k, İ
     // and ı of i), which the needle does not compare. Each place where the
@@ -51,6 +56,10 @@ struct FindFilter {
     // carriage return), counts as a place the text may stand.
     int otherCases;  // 0 to 4
     char otherFirst[4], otherSecond[4];
+    // The file seldom holds any byte from the lowest of otherFirst up: a
+    // block compares its bytes with that one bound, not with each first
+    // byte (a place that begins no other case is checked and passed over).
+    bool leadsRare;
 };
 
 void prepareFindFilter(FindFilter* filter, const char* needle);
@@ -83,13 +92,19 @@ void fitFindFilter(FindFilter* filter, const char* data, uint32_t length);
 void countFindBytes(uint32_t* counts, const char* data, uint32_t length);
 void fitFindFilterToCounts(FindFilter* filter, const uint32_t* counts, uint64_t total);
 
-// The pivot's choice from some bytes of the file: hits[k] grows by the
+// The pivot's choice from some bytes of the file: both[k] grows by the
 // places in data where the text's byte k stands with its neighbours beside
-// it as a match would have them (quotes and carriage returns allowed).
-void countPivotHits(const FindFilter& filter, const char* data, uint32_t length, uint32_t* hits);
+// it as a match would have them (quotes and carriage returns allowed),
+// before[k] and after[k] by those where it stands so with the one neighbour
+// before it, after it.
+struct PivotHits {
+    uint32_t both[47], before[47], after[47];
+};
+void countPivotHits(const FindFilter& filter, const char* data, uint32_t length, PivotHits* hits);
 // Chooses the pivot from hits (of `total` bytes counted) and counts (as
-// countFindBytes made them): the fewest hits, then the rarest byte.
-void fitPivot(FindFilter* filter, const uint32_t* hits, const uint32_t* counts, uint64_t total);
+// countFindBytes made them): the fewest hits, then the rarest byte; and
+// the neighbours the blocks compare, and leadsRare.
+void fitPivot(FindFilter* filter, const PivotHits& hits, const uint32_t* counts, uint64_t total);
 
 // The first place q in [from, to) where the text can stand with its byte
 // filter.pivot at data[q] (matchesAround), or where one of the filter's

@@ -32,6 +32,7 @@ void prepareFindFilter(FindFilter* filter, const char* needle) {
     if (n > sizeof filter->needle - 1) n = sizeof filter->needle - 1;
     std::memcpy(filter->needle, needle, n);
     filter->length = n;
+    filter->pivotBefore = filter->pivotAfter = true;
     for (uint32_t k = 0; k < n; ++k) {
         char c = needle[k];
         if (linerules::heldByNoField(c)) filter->impossible = true;
@@ -157,41 +158,67 @@ namespace {
 // Whether the text's byte k stands at data[q] with the bytes beside it such
 // as a match has there: the text's neighbours of it, a quote or a carriage
 // return, or anything past the text's ends and the data's.
+// Whether the neighbour before (after) it fits so.
+bool beforeFits(const FindFilter& f, const char* data, uint32_t q, uint32_t k) {
+    return k == 0 || q == 0 || droppedFromText(data[q - 1]) ||
+           asciiLower(data[q - 1]) == f.needle[k - 1];
+}
+bool afterFits(const FindFilter& f, const char* data, uint32_t length, uint32_t q, uint32_t k) {
+    return k + 1 >= f.length || q + 1 >= length || droppedFromText(data[q + 1]) ||
+           asciiLower(data[q + 1]) == f.needle[k + 1];
+}
 bool pivotFits(const FindFilter& f, const char* data, uint32_t length, uint32_t q, uint32_t k) {
-    if (asciiLower(data[q]) != f.needle[k]) return false;
-    if (k > 0 && q > 0 && !droppedFromText(data[q - 1]) &&
-        asciiLower(data[q - 1]) != f.needle[k - 1])
-        return false;
-    if (k + 1 < f.length && q + 1 < length && !droppedFromText(data[q + 1]) &&
-        asciiLower(data[q + 1]) != f.needle[k + 1])
-        return false;
-    return true;
+    return asciiLower(data[q]) == f.needle[k] && beforeFits(f, data, q, k) &&
+           afterFits(f, data, length, q, k);
 }
 
 }  // namespace
 
-void countPivotHits(const FindFilter& f, const char* data, uint32_t length, uint32_t* hits) {
+void countPivotHits(const FindFilter& f, const char* data, uint32_t length, PivotHits* hits) {
     uint64_t inText[4] = {};
     for (uint32_t k = 0; k < f.length; ++k) markEitherCase(inText, f.needle[k]);
     for (uint32_t q = 0; q < length; ++q) {
         if (!inByteSet(inText, static_cast<unsigned char>(data[q]))) continue;
-        for (uint32_t k = 0; k < f.length; ++k)
-            if (pivotFits(f, data, length, q, k)) ++hits[k];
+        for (uint32_t k = 0; k < f.length; ++k) {
+            if (asciiLower(data[q]) != f.needle[k]) continue;
+            bool before = beforeFits(f, data, q, k), after = afterFits(f, data, length, q, k);
+            hits->before[k] += before;
+            hits->after[k] += after;
+            hits->both[k] += before && after;
+        }
     }
 }
 
-void fitPivot(FindFilter* f, const uint32_t* hits, const uint32_t* counts, uint64_t total) {
+void fitPivot(FindFilter* f, const PivotHits& hits, const uint32_t* counts, uint64_t total) {
     f->usePivot = false;
     if (f->length == 0 || total == 0) return;
     uint32_t best = 0;
     auto count = [&](uint32_t k) { return counts[static_cast<unsigned char>(f->needle[k])]; };
+    auto share = [&](double n) { return (n + 1.0) / (static_cast<double>(total) + 1.0); };
     for (uint32_t k = 1; k < f->length; ++k)
-        if (hits[k] < hits[best] || (hits[k] == hits[best] && count(k) < count(best))) best = k;
+        if (hits.both[k] < hits.both[best] ||
+            (hits.both[k] == hits.both[best] && count(k) < count(best)))
+            best = k;
     f->pivot = best;
-    f->pivotAlone = (count(best) + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 1024;
+    f->pivotAlone = share(count(best)) < 1.0 / 1024;
     // At most about one place in 64 bytes to check: else the directories'
     // own scans, which compare more of the text at once, do better.
-    f->usePivot = (hits[best] + 1.0) / (static_cast<double>(total) + 1.0) < 1.0 / 64;
+    f->usePivot = share(hits.both[best]) < 1.0 / 64;
+    // One neighbour is enough where it leaves about one place in 4096
+    // bytes to check (a block in 64): more, and the branch that each costs
+    // outweighs the compares saved.
+    f->pivotBefore = f->pivotAfter = true;
+    if (best > 0 && best + 1 < f->length) {
+        bool after = hits.after[best] <= hits.before[best];
+        if (share(after ? hits.after[best] : hits.before[best]) < 1.0 / 4096)
+            (after ? f->pivotBefore : f->pivotAfter) = false;
+    }
+    unsigned char low = 0xFF;
+    for (int j = 0; j < f->otherCases; ++j)
+        low = std::min(low, static_cast<unsigned char>(f->otherFirst[j]));
+    uint64_t high = 0;
+    for (int c = low; c < 256; ++c) high += counts[c];
+    f->leadsRare = f->otherCases > 0 && share(static_cast<double>(high)) < 1.0 / 4096;
 }
 
 bool otherCaseAt(const FindFilter& f, const char* data, uint32_t length, uint32_t at) {

@@ -395,7 +395,9 @@ TEST(LineRules, EveryFormScansFindsRegionsAsThePlainForm) {
 // byte-by-byte reference finds, for every pivot of the text, where the
 // pivot byte stands in most blocks without its neighbours and where a
 // UTF-8 case of s, k or i outside ASCII (ſ, the Kelvin sign, İ, ı) stands
-// at any place in a block, whole, cut by a quote or by the data's end.
+// at any place in a block, whole, cut by a quote or by the data's end, or
+// where another byte from the lowest first byte up stands (the blocks then
+// compare that bound alone); with both neighbours compared or one.
 TEST(LineRules, EveryFormsPassFindsWhatTheReadableOneFinds) {
     EveryForm every;
     const Charset savedCharset = catalogueCharset;
@@ -403,7 +405,7 @@ TEST(LineRules, EveryFormsPassFindsWhatTheReadableOneFinds) {
     const std::string otherCases[] = {
         "\xC5\xBFoss",    "so\xC5\xBFs",   "\xE2\x84\xAAiss",  "K\xC4\xB0SS",
         "k\xC4\xB1ss",    "so\xC5\"\xBFs", "\xE2\"\x84\xAAis", "\xC5",
-        "\xE2\x84\xA6ss", "\xC4\xBFoss",
+        "\xE2\x84\xA6ss", "\xC4\xBFoss",   "\xD0\x90oss",      "\xC6\x80\xC5",
     };
     for (const std::string& form : otherCases)
         for (int shift = 0; shift < 70; ++shift) {
@@ -433,13 +435,22 @@ TEST(LineRules, EveryFormsPassFindsWhatTheReadableOneFinds) {
                     // The pivot byte tested alone first, or with its
                     // neighbours, in turn.
                     f.pivotAlone = (c + k) % 2 == 0;
+                    // Both neighbours, the one before, the one after; the
+                    // first bytes compared each or by their bound.
+                    f.pivotBefore = (c + k) % 3 != 2;
+                    f.pivotAfter = (c + k) % 3 != 1;
+                    f.leadsRare = (c / 2 + k) % 2 == 0;
                     for (uint32_t from : {0u, 1u, d.length / 2}) {
                         uint32_t want = findPivotPlain(f, d.data(), d.length, from, d.length);
                         for (Form form : every.forms) {
                             linerules::useScanForm(form);
                             ASSERT_EQ(findPivot(f, d.data(), d.length, from, d.length), want)
                                 << linerules::formName(form) << " case " << c << " text " << text
-                                << " pivot " << k << " alone " << f.pivotAlone << " from " << from;
+                                << " pivot " << k << " alone " << f.pivotAlone << " before "
+                                << f.pivotBefore << " after " << f.pivotAfter << " bound "
+                                << f.leadsRare << " from " << from << " data "
+                                << ::testing::PrintToString(
+                                       std::string(d.data(), std::min<uint32_t>(d.length, 80)));
                         }
                     }
                 }
