@@ -325,7 +325,7 @@ uint32_t buildDirectoryIndex() {
     b.remaining = b.total;
     b.pass = 0;
     b.untilShown = 1;
-    b.prefix.length = 0;
+    b.prefix = {};
     b.newest = 0;
     b.shownPercent = -1;
     for (;;) {

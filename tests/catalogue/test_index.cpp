@@ -483,7 +483,8 @@ TEST_F(DirectoryIndex, RecordsAcrossTheBuildsWrites) {
 
 // Every form of the build's scan writes the index the plain form writes,
 // for a catalogue of many directories whose lines hold what the scan treats
-// apart: quoted and half-quoted names, lines of an odd number of quotes,
+// apart: quoted and half-quoted names (fields 1 and 2 of more than 64 bytes
+// among them), lines of an odd number of quotes,
 // tabs, carriage returns and zero bytes inside, lines past 255 characters,
 // LF and CR LF ends; dates of one to eight characters among those of six (a
 // shorter newest date leaves the rest of a longer one in the record), runs
@@ -491,13 +492,15 @@ TEST_F(DirectoryIndex, RecordsAcrossTheBuildsWrites) {
 TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     std::mt19937 random(5);
     auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
-    const char* names[] = {"GAMES/,CARDS",
-                           "\"GAMES/\",\"CARDS\"",
-                           "\"GAMES\"/CARDS,",
-                           "UTILS/DISK,",
-                           "\"UT,IL\",S",
-                           "A,\"\"",
-                           "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X"};
+    const char* names[] = {
+        "GAMES/,CARDS",
+        "\"GAMES/\",\"CARDS\"",
+        "\"GAMES\"/CARDS,",
+        "UTILS/DISK,",
+        "\"UT,IL\",S",
+        "A,\"\"",
+        "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X",
+        "\"A-GROUP-NAME-OF-MORE-THAN-SIXTY-FOUR-BYTES/WITH/PARTS\",\"AND/MORE\""};
     const std::string odd[] = {"\t", "\r", std::string(1, '\0'), "\"", ",,"};
     auto date = [&] {
         std::string d = std::to_string(10000000 + pick(89999999));
@@ -509,7 +512,7 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     std::string data;
     bool longRun = false;
     while (data.size() < 300000 || !longRun) {
-        std::string name = names[pick(7)];
+        std::string name = names[pick(8)];
         uint32_t run = 1 + pick(pick(4) == 0 ? 40 : 3);
         if (data.size() > 150000 && !longRun) {
             run = 2 * 32767 + 5;
