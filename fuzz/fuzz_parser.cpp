@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RawPrefix prefix = {};
     uint32_t found = scanBuildLines(buffered, static_cast<uint32_t>(whole), lines, 64, &prefix);
     uint32_t expectedStart = 0;
-    char prefixDirectory[25] = "";  // the directory of the line that gave the raw prefix
+    char prefixDirectory[buildNameRoom] = "";  // the directory of the line that gave the raw prefix
     for (uint32_t i = 0; i < found; ++i) {
         const BuildLine& l = lines[i];
         const char* line = buffered + l.start;

@@ -220,10 +220,10 @@ void addBuildLine(BuildPass& b, const uint64_t* directory, bool sameRaw, const B
         // A shorter date leaves the rest of the longer one behind its
         // terminator, as the index file's readers expect of a build. Without
         // a branch: a newer date comes at random.
-        bool newer = order > b.newest;
+        uint64_t newer = 0 - static_cast<uint64_t>(order > b.newest);
         uint64_t field = (b.newestField & ~lowBytes(date.length + 1)) | date.bytes;
-        b.newestField = newer ? field : b.newestField;
-        b.newest = newer ? order : b.newest;
+        b.newestField = (field & newer) | (b.newestField & ~newer);
+        b.newest = (order & newer) | (b.newest & ~newer);
         return;
     }
     if (!same) std::memcpy(b.name, directory, sizeof b.name);

@@ -5,7 +5,11 @@
 //   - sse2: four 16-byte loads, on every x86-64 CPU;
 //   - avx2: two 32-byte loads, compiled for x86-64 CPUs with AVX2 (its
 //     code stands between files/widescan_begin.inc and widescan_end.inc
-//     unless the build targets them already).
+//     unless the build targets them already);
+//   - avx512: the AVX2 form's masks compiled for x86-64 CPUs with AVX-512
+//     (BW, VL and VBMI2: between widescan512_begin.inc and widescan_end.inc),
+//     where the compiler may keep more in registers; the scans may use the
+//     byte compress there (PELDRA_SCAN_COMPRESS).
 // Every form gives the same masks for the same bytes. A form's lanes are
 // its compares' flags before they are made into a mask, so that several can
 // be combined and tested at once.
@@ -15,14 +19,15 @@
 #include <cstring>
 
 // The forms compiled in: PELDRA_PORTABLE leaves only the plain one;
-// PELDRA_NO_AVX2 leaves out the AVX2 form, so that the forms every x86-64
-// CPU runs can be tested alone on one that has AVX2.
+// PELDRA_NO_AVX2 leaves out the AVX2 and AVX-512 forms, so that the forms
+// every x86-64 CPU runs can be tested alone on one that has them.
 #if !defined(PELDRA_PORTABLE) && defined(__SSE2__)
 #define PELDRA_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 #if !defined(PELDRA_PORTABLE) && !defined(PELDRA_NO_AVX2) && defined(__x86_64__)
 #define PELDRA_SCAN_AVX2 1
+#define PELDRA_SCAN_AVX512 1
 #include <immintrin.h>
 #endif
 
@@ -278,6 +283,12 @@ inline unsigned popCount(uint64_t m) {
 
 }  // namespace avx2
 #include "files/widescan_end.inc"
+#endif
+
+#ifdef PELDRA_SCAN_AVX512
+namespace avx512 {
+using namespace avx2;
+}  // namespace avx512
 #endif
 
 }  // namespace bytemasks

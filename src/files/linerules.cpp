@@ -17,7 +17,7 @@ uint8_t current = unchosen;  // a Form once the first scan chose it
 
 // The fastest form this CPU runs.
 Form fastest() {
-    for (Form f : {Form::avx2, Form::sse2})
+    for (Form f : {Form::avx512, Form::avx2, Form::sse2})
         if (formAvailable(f)) return f;
     return Form::plain;
 }
@@ -26,7 +26,7 @@ Form fastest() {
 Form chosenForm() {
     const char* asked = platform::environment("PELDRA_SCAN");
     if (asked)
-        for (Form f : {Form::plain, Form::sse2, Form::avx2})
+        for (Form f : {Form::plain, Form::sse2, Form::avx2, Form::avx512})
             if (std::strcmp(asked, formName(f)) == 0 && formAvailable(f)) return f;
     return fastest();
 }
@@ -39,6 +39,8 @@ const char* formName(Form form) {
             return "sse2";
         case Form::avx2:
             return "avx2";
+        case Form::avx512:
+            return "avx512";
         default:
             return "plain";
     }
@@ -60,6 +62,18 @@ bool formAvailable(Form form) {
             static const bool runs = __builtin_cpu_supports("avx2") &&
                                      __builtin_cpu_supports("popcnt") &&
                                      __builtin_cpu_supports("pclmul");
+            return runs;
+        }
+#else
+            return false;
+#endif
+        case Form::avx512:
+#ifdef PELDRA_SCAN_AVX512
+        {
+            static const bool runs =
+                formAvailable(Form::avx2) && __builtin_cpu_supports("avx512f") &&
+                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                __builtin_cpu_supports("avx512vbmi2");
             return runs;
         }
 #else

@@ -6,9 +6,10 @@
 // begins or ends a quoted part anywhere in a field, inside which a comma is
 // an ordinary character; the quotes themselves are dropped.
 //
-// The scans come in forms (plain C++, SSE2, AVX2) that give the same
-// answers; the one in use is chosen once, at the first scan: the fastest
-// this CPU runs, or the one PELDRA_SCAN names (plain, sse2, avx2 or auto).
+// The scans come in forms (plain C++, SSE2, AVX2, AVX-512) that give the
+// same answers; the one in use is chosen once, at the first scan: the
+// fastest this CPU runs, or the one PELDRA_SCAN names (plain, sse2, avx2,
+// avx512 or auto).
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,9 @@ inline bool heldByNoField(char c) {
 // ---------------------------------------------------------------------------
 // The forms of the scans
 
-enum class Form : uint8_t { plain, sse2, avx2 };
+enum class Form : uint8_t { plain, sse2, avx2, avx512 };
 
-// "plain", "sse2", "avx2".
+// "plain", "sse2", "avx2", "avx512".
 const char* formName(Form form);
 // Whether the form is compiled in and this CPU runs it.
 bool formAvailable(Form form);

@@ -483,8 +483,8 @@ TEST_F(DirectoryIndex, RecordsAcrossTheBuildsWrites) {
 
 // Every form of the build's scan writes the index the plain form writes,
 // for a catalogue of many directories whose lines hold what the scan treats
-// apart: quoted and half-quoted names (fields 1 and 2 of more than 64 bytes
-// among them), lines of an odd number of quotes,
+// apart: quoted and half-quoted names (fields 1 and 2 of 64 bytes, of 65
+// and of more among them), lines of an odd number of quotes,
 // tabs, carriage returns and zero bytes inside, lines past 255 characters,
 // LF and CR LF ends; dates of one to eight characters among those of six (a
 // shorter newest date leaves the rest of a longer one in the record), runs
@@ -492,15 +492,16 @@ TEST_F(DirectoryIndex, RecordsAcrossTheBuildsWrites) {
 TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     std::mt19937 random(5);
     auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
-    const char* names[] = {
-        "GAMES/,CARDS",
-        "\"GAMES/\",\"CARDS\"",
-        "\"GAMES\"/CARDS,",
-        "UTILS/DISK,",
-        "\"UT,IL\",S",
-        "A,\"\"",
-        "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X",
-        "\"A-GROUP-NAME-OF-MORE-THAN-SIXTY-FOUR-BYTES/WITH/PARTS\",\"AND/MORE\""};
+    const char* names[] = {"GAMES/,CARDS",
+                           "\"GAMES/\",\"CARDS\"",
+                           "\"GAMES\"/CARDS,",
+                           "UTILS/DISK,",
+                           "\"UT,IL\",S",
+                           "A,\"\"",
+                           "VERYLONGDIRECTORYNAME/WITH/MORE/THAN/TWENTYFOUR,X",
+                           "\"A-GROUP-NAME-OF-MORE-THAN-SIXTY-FOUR-BYTES/WITH/PARTS\",\"AND/MORE\"",
+                           "\"SIXTY\"-FOUR/BYTES/OF/FIELD/ONE,AND/\"THE\"/SECOND/FIELD/TO/THE/EN",
+                           "\"SIXTY\"-FOUR/BYTES/OF/FIELD/ONE,AND/\"THE\"/SECOND/FIELD/TO/THE/END"};
     const std::string odd[] = {"\t", "\r", std::string(1, '\0'), "\"", ",,"};
     auto date = [&] {
         std::string d = std::to_string(10000000 + pick(89999999));
@@ -512,7 +513,7 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     std::string data;
     bool longRun = false;
     while (data.size() < 300000 || !longRun) {
-        std::string name = names[pick(8)];
+        std::string name = names[pick(10)];
         uint32_t run = 1 + pick(pick(4) == 0 ? 40 : 3);
         if (data.size() > 150000 && !longRun) {
             run = 2 * 32767 + 5;
@@ -534,8 +535,8 @@ TEST_F(DirectoryIndex, EveryScanFormWritesTheIndexOfThePlainForm) {
     writeFile(dataFile(), data);
     std::string want;
     linerules::Form saved = linerules::scanForm();
-    for (linerules::Form form :
-         {linerules::Form::plain, linerules::Form::sse2, linerules::Form::avx2}) {
+    for (linerules::Form form : {linerules::Form::plain, linerules::Form::sse2,
+                                 linerules::Form::avx2, linerules::Form::avx512}) {
         if (!linerules::useScanForm(form)) continue;
         SCOPED_TRACE(linerules::formName(form));
         restart();

@@ -23,7 +23,7 @@ struct EveryForm {
     Form saved = linerules::scanForm();
     std::vector<Form> forms;
     EveryForm() {
-        for (Form f : {Form::plain, Form::sse2, Form::avx2})
+        for (Form f : {Form::plain, Form::sse2, Form::avx2, Form::avx512})
             if (linerules::formAvailable(f)) forms.push_back(f);
     }
     ~EveryForm() { linerules::useScanForm(saved); }
@@ -465,8 +465,9 @@ TEST(LineRules, FormsAreNamedAndOnlyAvailableOnesTaken) {
     EXPECT_STREQ(linerules::formName(Form::plain), "plain");
     EXPECT_STREQ(linerules::formName(Form::sse2), "sse2");
     EXPECT_STREQ(linerules::formName(Form::avx2), "avx2");
+    EXPECT_STREQ(linerules::formName(Form::avx512), "avx512");
     EXPECT_TRUE(linerules::formAvailable(Form::plain));
-    for (Form f : {Form::plain, Form::sse2, Form::avx2}) {
+    for (Form f : {Form::plain, Form::sse2, Form::avx2, Form::avx512}) {
         Form before = linerules::scanForm();
         EXPECT_EQ(linerules::useScanForm(f), linerules::formAvailable(f));
         EXPECT_EQ(linerules::scanForm(), linerules::formAvailable(f) ? f : before);
