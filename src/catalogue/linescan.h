@@ -117,7 +117,7 @@ inline BuildDate buildLineDateBytes(const char* line, const BuildLine& bounds) {
     if (n > 6) n = 6;
     uint64_t word;
     std::memcpy(&word, line + from, 8);
-    uint64_t keep = n == 0 ? 0 : ~0ULL >> (64 - 8 * n);
+    uint64_t keep = (1ULL << (8 * n)) - 1;  // n at most 6
     // A quote among the n bytes: a zero byte in word ^ quotes (the lowest
     // flag is exact, any above it lies above a true one).
     constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * linerules::quote;

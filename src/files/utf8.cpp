@@ -1,6 +1,7 @@
 #include "files/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -65,7 +66,14 @@ void checkUtf8(Utf8Check* check, const unsigned char* bytes, size_t length) {
             check->malformed = true;
         }
     }
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
     while (at < length) {
+        // ASCII, most of a catalogue, eight bytes at a time.
+        uint64_t word;
+        if (length - at >= 8 && (std::memcpy(&word, bytes + at, 8), (word & highBits) == 0)) {
+            at += 8;
+            continue;
+        }
         if (bytes[at] < 0x80) {
             ++at;
             continue;
