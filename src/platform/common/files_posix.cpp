@@ -245,7 +245,12 @@ uint16_t createHandle(const char* path, uint16_t attributes, int16_t* handle) {
         if (fd < 0) return openFailed(errno, host);
         if (uint16_t refused = regularOnly(fd, host)) return refused;
         if (uint16_t refused = notOpenAlready(fd)) return refused;
-        if (ftruncate(fd, 0) != 0) {
+        // An empty file is left as it is: truncating it too would make the
+        // file system write all that follows out at its close, as for a file
+        // that replaced one with contents.
+        struct stat info;
+        bool empty = fstat(fd, &info) == 0 && info.st_size == 0;
+        if (!empty && ftruncate(fd, 0) != 0) {
             int error = errno;
             close(fd);
             return dosErrorFor(error, host);
