@@ -263,13 +263,29 @@ uint32_t readLinesFast(BuildPass& b) {
     uint32_t n = scanBuildLines(data, available, lines, 400, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
     uint64_t directory[buildNameRoom / 8];
-    for (uint32_t i = 0; i < n; ++i) {
-        const BuildLine& l = lines[i];
+    auto add = [&](const BuildLine& l) {
         const char* line = data + l.start;
-        countPass(b);
-        countLength(b, l.length);
         if (!l.sameRaw) buildLineDirectory(line, l, reinterpret_cast<char*>(directory));
         addBuildLine(b, directory, l.sameRaw, buildLineDateBytes(line, l), base + l.start);
+    };
+    // The lines before the next that shows the progress are counted
+    // together: the same counts, and the same figure shown.
+    for (uint32_t i = 0; i < n;) {
+        uint32_t quiet = std::min<uint32_t>(n - i, b.untilShown - 1);
+        uint64_t bytes = 0;
+        for (uint32_t end = i + quiet; i < end; ++i) {
+            bytes += lines[i].length;
+            add(lines[i]);
+        }
+        b.untilShown -= quiet;
+        b.pass += quiet;
+        b.remaining -= bytes <= b.remaining ? bytes : b.remaining;
+        if (i < n) {
+            countPass(b);
+            countLength(b, lines[i].length);
+            add(lines[i]);
+            ++i;
+        }
     }
     if (n > 0) skipBufferedText(dataStream, lines[n - 1].start + lines[n - 1].next);
     return n;

@@ -288,6 +288,21 @@ TEST_F(DirectoryIndex, BuildTurnsRunsIntoRecords) {
     }
 }
 
+// The progress shows the share of the data not yet read before every
+// 100th line: with 201 lines, the share before line 201, which the long
+// lines 200 and 201 move by four points either way (9 %; 5 % with line 201
+// counted, 13 % without line 200).
+TEST_F(DirectoryIndex, ProgressCountsTheLinesBeforeIt) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 201; ++i) {
+        std::string l = line(i % 7 == 0 ? "A" + std::to_string(i) : "B", "920101");
+        lines.push_back(l + std::string((i >= 200 ? 250 : 30) - l.size(), 'x'));
+    }
+    writeFile(dataFile(), crlf(lines));
+    ASSERT_EQ(load(), returned);
+    EXPECT_EQ(listRow(8), "Percent data remaining: 9");
+}
+
 TEST_F(DirectoryIndex, RunLongerThanACountHoldsIsSplit) {
     const std::string a = line("A", "920101");  // 2 + 1 + ... bytes with CR LF
     const uint32_t size = static_cast<uint32_t>(a.size() + 2);
