@@ -273,9 +273,38 @@ uint32_t readLinesFast(BuildPass& b) {
     for (uint32_t i = 0; i < n;) {
         uint32_t quiet = std::min<uint32_t>(n - i, b.untilShown - 1);
         uint64_t bytes = 0;
-        for (uint32_t end = i + quiet; i < end; ++i) {
-            bytes += lines[i].length;
-            add(lines[i]);
+        for (uint32_t end = i + quiet; i < end;) {
+            if (!lines[i].sameRaw || b.used == 0) {
+                bytes += lines[i].length;
+                add(lines[i]);
+                ++i;
+                continue;
+            }
+            // A stretch of the current directory's lines, its record's
+            // count and newest date held here meanwhile (as addBuildLine
+            // keeps them); a run at a record's limit goes on the general way.
+            IndexRecord* d = b.block + b.used - 1;
+            int32_t count = d->count;
+            uint64_t newest = b.newest, field = b.newestField;
+            for (; i < end && lines[i].sameRaw && count < maximumRunLength; ++i) {
+                const BuildLine& l = lines[i];
+                bytes += l.length;
+                BuildDate date = buildLineDateBytes(data + l.start, l);
+                uint64_t order = buildDateOrder(date.bytes);
+                uint64_t newer = 0 - static_cast<uint64_t>(order > newest);
+                uint64_t kept = (field & ~lowBytes(date.length + 1)) | date.bytes;
+                field = (kept & newer) | (field & ~newer);
+                newest = (order & newer) | (newest & ~newer);
+                ++count;
+            }
+            d->count = static_cast<int16_t>(count);
+            b.newest = newest;
+            b.newestField = field;
+            if (i < end && lines[i].sameRaw) {
+                bytes += lines[i].length;
+                add(lines[i]);
+                ++i;
+            }
         }
         b.untilShown -= quiet;
         b.pass += quiet;
