@@ -5,6 +5,7 @@
 // (parser.cpp) for its fields.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -108,21 +109,29 @@ BuildDate buildQuotedDate(const char* line, const BuildLine& bounds);
 // date's start.
 inline BuildDate buildLineDateBytes(const char* line, const BuildLine& bounds) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // A quote at either end of the field is dropped here, any other left
-    // to buildQuotedDate.
+    // A quote among n bytes of a word: a zero byte in word ^ quotes (the
+    // lowest flag is exact, any above it lies above a true one).
+    constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * linerules::quote;
+    auto quoteIn = [](uint64_t word, uint64_t keep) {
+        uint64_t x = word ^ quotes;
+        return ((x - ones) & ~x & (ones << 7) & keep) != 0;
+    };
     uint32_t from = bounds.dateFrom, to = bounds.dateTo;
-    if (from < to && line[from] == linerules::quote) ++from;
-    if (from < to && line[to - 1] == linerules::quote) --to;
-    unsigned n = to - from;
-    if (n > 6) n = 6;
     uint64_t word;
+    // Most dates: no quote among their first six characters (a quote after
+    // them, at the field's end or not, changes nothing).
+    unsigned n = std::min<unsigned>(to - from, 6);
     std::memcpy(&word, line + from, 8);
     uint64_t keep = (1ULL << (8 * n)) - 1;  // n at most 6
-    // A quote among the n bytes: a zero byte in word ^ quotes (the lowest
-    // flag is exact, any above it lies above a true one).
-    constexpr uint64_t ones = 0x0101010101010101ULL, quotes = ones * linerules::quote;
-    uint64_t x = word ^ quotes;
-    if (((x - ones) & ~x & (ones << 7) & keep) == 0) return {word & keep, n};
+    if (!quoteIn(word, keep)) return {word & keep, n};
+    // A quote at either end of the field is dropped here, any other left
+    // to buildQuotedDate.
+    if (from < to && line[from] == linerules::quote) ++from;
+    if (from < to && line[to - 1] == linerules::quote) --to;
+    n = std::min<unsigned>(to - from, 6);
+    std::memcpy(&word, line + from, 8);
+    keep = (1ULL << (8 * n)) - 1;
+    if (!quoteIn(word, keep)) return {word & keep, n};
 #endif
     return buildQuotedDate(line, bounds);
 }
