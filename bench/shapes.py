@@ -11,7 +11,8 @@ once into the page cache, then timed, every command pinned to one core:
     is installed, `rg -j1 -c -i -F TEXT` for each text beside grep, with
     `peldra --find TEXT` (index present) against it.
 Each figure is the median of several runs, printed as a ratio to the tool
-measured in the same run. Then one-line catalogues: 40 MB without a line
+measured in the same run; the build and wc -l, and --find and rg, are run
+by turns, so that both of a pair see the same moments of a busy machine. Then one-line catalogues: 40 MB without a line
 feed against 40 MB of ordinary lines.
 
 Then the catalogue of 2,000,000 directories (the tiny shape at 4,000,000
@@ -155,6 +156,29 @@ def build_seconds(directory):
     return median(values)
 
 
+def interleaved(first, second):
+    """Medians of first() and second() run by turns, runs times: the two
+    see the same moments of a busy machine."""
+    a, b = [], []
+    for _ in range(runs):
+        a.append(first())
+        b.append(second())
+    return median(a), median(b)
+
+
+def wc_and_build(path, directory):
+    def wc():
+        return timed(pin + ["wc", "-l", path], env=dict(os.environ, LC_ALL="C"))[0]
+
+    def build():
+        index = os.path.join(directory, "CAT.X")
+        if os.path.exists(index):
+            os.remove(index)
+        return program("start", directory)
+
+    return interleaved(wc, build)
+
+
 def find_seconds(directory, text):
     return median([program("find", directory, text) for _ in range(runs)])
 
@@ -196,10 +220,9 @@ def shape_rows(shape):
     warm(path)
     size = os.path.getsize(path)
     texts, letters = absent_texts(path)
-    wc = wc_seconds(path)
+    wc, build = wc_and_build(path, directory)
     listing = list_seconds(directory)
     listing_read = list_seconds(directory, read=True) if READ_PATH else None
-    build = build_seconds(directory)
     print("%-10s %7.1f MB  common letters %s" % (shape, size / 1e6, letters))
     print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
           % (build * 1e3, wc * 1e3, build / wc, BUILD_BAR, verdict(build / wc, BUILD_BAR)))
@@ -216,8 +239,8 @@ def shape_rows(shape):
               % (text, find * 1e3, grep * 1e3, find / grep, FIND_BAR,
                  verdict(find / grep, FIND_BAR)))
         if RG:
-            rg = median([rg_run(path, text) for _ in range(runs)])
-            script = median([script_seconds(directory, "--find", text) for _ in range(runs)])
+            rg, script = interleaved(lambda: rg_run(path, text),
+                                     lambda: script_seconds(directory, "--find", text))
             print("       %-14s   --find %8.1f ms  rg    %7.1f ms  %5.2f x rg     find %5.2f x rg"
                   % ("", script * 1e3, rg * 1e3, script / rg, find / rg))
             if READ_PATH:
@@ -284,8 +307,7 @@ def many_rows():
     with open(os.path.join(one, "CAT.TXT"), "w") as f:
         f.write("ONE,,A.ZIP,,1,B,920101,one file %s\r\n" % LAST_TEXT)
     warm(path)
-    wc = wc_seconds(path)
-    build = build_seconds(directory)
+    wc, build = wc_and_build(path, directory)
     start = start_seconds(directory)
     # The same catalogue with one line more, the only one that holds
     # LAST_TEXT: --find of it reads the directory table and passes every
@@ -355,8 +377,7 @@ def big_rows():
                   % (BIG_LINES, size / 1e9))
             return True
         warm(path)
-        wc = wc_seconds(path)
-        build = build_seconds(directory)
+        wc, build = wc_and_build(path, directory)
         listing = list_seconds(directory)
         start = start_seconds(directory)
         with open(os.path.join(directory, "CAT.X"), "rb") as f:
