@@ -224,14 +224,16 @@ def shape_rows(shape):
     listing = list_seconds(directory)
     listing_read = list_seconds(directory, read=True) if READ_PATH else None
     print("%-10s %7.1f MB  common letters %s" % (shape, size / 1e6, letters))
+    # The shape of 1 to 3 lines a directory has the bar of many directories.
+    bar = MANY_BUILD_BAR if shape == "tiny" else BUILD_BAR
     print("  build, start to first screen  %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l  (<= %.1f: %s)"
-          % (build * 1e3, wc * 1e3, build / wc, BUILD_BAR, verdict(build / wc, BUILD_BAR)))
+          % (build * 1e3, wc * 1e3, build / wc, bar, verdict(build / wc, bar)))
     print("  --list, no index              %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
           % (listing * 1e3, wc * 1e3, listing / wc))
     if READ_PATH:
         print("  --list, no index, read path   %8.1f ms  wc -l %7.1f ms  %5.2f x wc -l"
               % (listing_read * 1e3, wc * 1e3, listing_read / wc))
-    worst = build / wc <= BUILD_BAR
+    worst = build / wc <= bar
     for text in texts:
         grep = median([grep_run(path, text)[0] for _ in range(runs)])
         find = find_seconds(directory, text)
