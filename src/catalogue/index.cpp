@@ -195,6 +195,19 @@ inline uint64_t lowBytes(unsigned n) {
     return (1ULL << (8 * n)) - 1;
 }
 
+// A line's date against its record's newest (newest as buildDateOrder
+// gives it, field the record's newest field as it is to be written): a
+// newer one is kept, a shorter date leaving the rest of the longer one
+// behind its terminator, as the index file's readers expect of a build.
+// Without a branch: a newer date comes at random.
+inline void keepNewer(uint64_t* newest, uint64_t* field, const BuildDate& date) {
+    uint64_t order = buildDateOrder(date.bytes);
+    uint64_t newer = 0 - static_cast<uint64_t>(order > *newest);
+    uint64_t kept = (*field & ~lowBytes(date.length + 1)) | date.bytes;
+    *field = (kept & newer) | (*field & ~newer);
+    *newest = (order & newer) | (*newest & ~newer);
+}
+
 // A record's name from the four words of a joined one: stored a word at a
 // time, as they were made, so that no read waits on parts of two writes.
 inline void putName(char* to, const uint64_t* name) {
@@ -214,16 +227,9 @@ void addBuildLine(BuildPass& b, const uint64_t* directory, bool sameRaw, const B
     bool same =
         sameRaw || (b.used && ((directory[0] ^ b.name[0]) | (directory[1] ^ b.name[1]) |
                                (directory[2] ^ b.name[2]) | (directory[3] ^ b.name[3])) == 0);
-    uint64_t order = buildDateOrder(date.bytes);
     if (same && d->count < maximumRunLength) {
         ++d->count;
-        // A shorter date leaves the rest of the longer one behind its
-        // terminator, as the index file's readers expect of a build. Without
-        // a branch: a newer date comes at random.
-        uint64_t newer = 0 - static_cast<uint64_t>(order > b.newest);
-        uint64_t field = (b.newestField & ~lowBytes(date.length + 1)) | date.bytes;
-        b.newestField = (field & newer) | (b.newestField & ~newer);
-        b.newest = (order & newer) | (b.newest & ~newer);
+        keepNewer(&b.newest, &b.newestField, date);
         return;
     }
     if (!same) std::memcpy(b.name, directory, sizeof b.name);
@@ -236,7 +242,7 @@ void addBuildLine(BuildPass& b, const uint64_t* directory, bool sameRaw, const B
     d = b.block + b.used++;
     putName(d->name, b.name);
     b.newestField = date.bytes;
-    b.newest = order;
+    b.newest = buildDateOrder(date.bytes);
     d->offset = static_cast<uint32_t>(offset);
     b.high[b.used - 1] = static_cast<uint32_t>(offset >> 32);
     d->count = 1;
@@ -289,12 +295,7 @@ uint32_t readLinesFast(BuildPass& b) {
             for (; i < end && lines[i].sameRaw && count < maximumRunLength; ++i) {
                 const BuildLine& l = lines[i];
                 bytes += l.length;
-                BuildDate date = buildLineDateBytes(data + l.start, l);
-                uint64_t order = buildDateOrder(date.bytes);
-                uint64_t newer = 0 - static_cast<uint64_t>(order > newest);
-                uint64_t kept = (field & ~lowBytes(date.length + 1)) | date.bytes;
-                field = (kept & newer) | (field & ~newer);
-                newest = (order & newer) | (newest & ~newer);
+                keepNewer(&newest, &field, buildLineDateBytes(data + l.start, l));
                 ++count;
             }
             d->count = static_cast<int16_t>(count);
