@@ -29,6 +29,9 @@ struct BuildLine {
 struct RawPrefix {
     char bytes[256 + 64];  // may be read 64 bytes on
     unsigned length;
+    // Many of the last lines scanned began a directory: the scan then takes
+    // them without a branch on whether they do.
+    bool shortRuns;
 };
 
 // The lines at the start of data[0, length), at most `most`, as long as each
