@@ -269,9 +269,10 @@ uint32_t readLinesFast(BuildPass& b) {
     uint32_t n = scanBuildLines(data, available, lines, 400, &b.prefix);
     uint64_t base = textStreamPosition(dataStream);
     uint64_t directory[buildNameRoom / 8];
+    const BuildJoin join = buildLineJoin();
     auto add = [&](const BuildLine& l) {
         const char* line = data + l.start;
-        if (!l.sameRaw) buildLineDirectory(line, l, reinterpret_cast<char*>(directory));
+        if (!l.sameRaw) join(line, l, reinterpret_cast<char*>(directory));
         addBuildLine(b, directory, l.sameRaw, buildLineDateBytes(line, l), base + l.start);
     };
     // The lines before the next that shows the progress are counted

@@ -110,6 +110,10 @@ void buildLineDirectory(const char* line, const BuildLine& bounds, char* directo
     PELDRA_SCAN_CALL(joinDirectory(line, bounds, directory));
 }
 
+BuildJoin buildLineJoin() {
+    PELDRA_SCAN_CALL(joinDirectory);
+}
+
 void findLineFields(const char* line, unsigned length, BuildLine* out) {
     linerules::FieldEnds ends;
     linerules::findFieldEnds(line, length, 7, &ends);

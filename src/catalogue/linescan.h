@@ -95,6 +95,10 @@ constexpr unsigned buildNameRoom = 32;
 // the date (7 bytes) of a line that scanBuildLines found: the parser's rules
 // over the bounds. line may be read 64 bytes past its length.
 void buildLineDirectory(const char* line, const BuildLine& bounds, char* directory);
+// buildLineDirectory of the scans' form in use, for a caller that joins many
+// names at once.
+using BuildJoin = void (*)(const char* line, const BuildLine& bounds, char* directory);
+BuildJoin buildLineJoin();
 void buildLineDate(const char* line, const BuildLine& bounds, char* date);
 
 // A line's date as the build compares and keeps it: its characters (at most
