@@ -40,6 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildLine lines[64];
     RawPrefix prefix = {};
     uint32_t found = scanBuildLines(buffered, static_cast<uint32_t>(whole), lines, 64, &prefix);
+    // The scan's way for many short directories finds the same.
+    BuildLine again[64];
+    RawPrefix shortPrefix = {};
+    shortPrefix.shortRuns = true;
+    if (scanBuildLines(buffered, static_cast<uint32_t>(whole), again, 64, &shortPrefix) != found ||
+        shortPrefix.length != prefix.length ||
+        std::memcmp(shortPrefix.bytes, prefix.bytes, prefix.length) != 0)
+        std::abort();
+    for (uint32_t i = 0; i < found; ++i) {
+        const BuildLine &a = lines[i], &b = again[i];
+        if (a.start != b.start || a.length != b.length || a.next != b.next ||
+            a.firstEnd != b.firstEnd || a.secondEnd != b.secondEnd || a.prefix != b.prefix ||
+            a.dateFrom != b.dateFrom || a.dateTo != b.dateTo || a.sameRaw != b.sameRaw)
+            std::abort();
+    }
     uint32_t expectedStart = 0;
     char prefixDirectory[buildNameRoom] = "";  // the directory of the line that gave the raw prefix
     for (uint32_t i = 0; i < found; ++i) {

@@ -224,29 +224,34 @@ TEST(LineRules, EveryFormFindsATextsCandidatesInABlockAsTheReadableOne) {
 }
 
 // The build's scan: the same lines, bounds and raw prefix in every form,
-// for data cut at any length (a line cut at a block's edge or the data's).
+// for data cut at any length (a line cut at a block's edge or the data's),
+// and in the wide forms' way for many short directories too.
 TEST(LineRules, EveryFormTakesTheBuildLinesOfThePlainForm) {
     EveryForm every;
     if (every.onlyPlain()) GTEST_SKIP() << "only the plain form is compiled in or runs here";
     const std::vector<Data> all = cases();
     auto scan = [](Form form, const Data& d, uint32_t length, std::vector<BuildLine>* lines,
-                   RawPrefix* prefix) {
+                   RawPrefix* prefix, bool shortRuns) {
         linerules::useScanForm(form);
         lines->assign(64, BuildLine{});
         *prefix = {};
+        prefix->shortRuns = shortRuns;
         uint32_t n = scanBuildLines(d.data(), length, lines->data(), 64, prefix);
         lines->resize(n);
     };
+    std::vector<std::pair<Form, bool>> ways;
+    for (Form form : every.forms)
+        for (bool shortRuns : {false, true}) ways.emplace_back(form, shortRuns);
     for (size_t c = 0; c < all.size(); ++c) {
         const Data& d = all[c];
         for (uint32_t length : {d.length, d.length - d.length % 64, d.length / 3}) {
             std::vector<BuildLine> want, got;
             RawPrefix wantPrefix, gotPrefix;
-            scan(Form::plain, d, length, &want, &wantPrefix);
-            for (Form form : every.forms) {
-                scan(form, d, length, &got, &gotPrefix);
-                ASSERT_EQ(got.size(), want.size())
-                    << linerules::formName(form) << " case " << c << " length " << length;
+            scan(Form::plain, d, length, &want, &wantPrefix, false);
+            for (auto [form, shortRuns] : ways) {
+                scan(form, d, length, &got, &gotPrefix, shortRuns);
+                ASSERT_EQ(got.size(), want.size()) << linerules::formName(form) << " case " << c
+                                                   << " length " << length << " " << shortRuns;
                 for (size_t i = 0; i < want.size(); ++i) {
                     SCOPED_TRACE(i);
                     const BuildLine &g = got[i], &w = want[i];
