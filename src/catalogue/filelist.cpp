@@ -8,6 +8,7 @@
 #include "catalogue/parser.h"
 #include "catalogue/selection.h"
 #include "files/fileservices.h"
+#include "files/linerules.h"
 #include "files/textstream.h"
 #include "frame/status.h"
 #include "listview/listview.h"
@@ -64,31 +65,53 @@ int16_t checkDataFile() {
     return 0;
 }
 
-FileNode* loadFileList(const DirNode* directory) {
-    FileNode* chain = nullptr;
+void readDirectoryLines(const DirNode* directory, bool (*take)(const CatalogueRecord&, void*),
+                        void* context, bool (*mayTake)(const char* line, uint32_t length)) {
     statusCode = checkDataFile();
-    if (statusCode != 0) return nullptr;
+    if (statusCode != 0) return;
     statusCode = seekTextStream(dataStream, directoryOffset(directory));
-    if (statusCode != 0) return nullptr;
+    if (statusCode != 0) return;
+    // The raw fields 1 and 2 and their comma of the last line parsed: a line
+    // that begins with them has its directory.
+    char raw[sizeof lineBuffer];
+    uint32_t rawLength = 0;
     for (long i = 0; i < directory->record.count; ++i) {
         statusCode = readTextLine(dataStream, lineBuffer, sizeof lineBuffer);
-        if (statusCode != 0) {
-            freeFileChain(&chain);
-            return nullptr;
-        }
+        if (statusCode != 0) return;
         if (lineBuffer[0] == endOfFileMark) break;
+        if (mayTake) {
+            auto length = static_cast<uint32_t>(std::strlen(lineBuffer));
+            if (rawLength != 0 && std::memcmp(lineBuffer, raw, rawLength) == 0 &&
+                !mayTake(lineBuffer, length))
+                continue;
+            linerules::FieldEnds ends;
+            linerules::findFieldEndsPlain(lineBuffer, length, 2, &ends);
+            rawLength = ends.count >= 2 ? ends.at[1] + 1 : 0;
+            std::memcpy(raw, lineBuffer, rawLength);
+        }
         CatalogueRecord record;
         parseCatalogueLine(&record);
         // The directory's run ends at another directory's line, whatever the
         // index says: the lines shown are the ones the title names.
         if (std::strcmp(record.directory, directoryName(directory)) != 0) break;
-        statusCode = newFileNode(&chain);
-        if (statusCode != 0) {
-            freeFileChain(&chain);
-            return nullptr;
-        }
-        chain->record = record;
-        formatFileLine(chain);
+        if (!take(record, context)) return;
+    }
+}
+
+FileNode* loadFileList(const DirNode* directory) {
+    FileNode* chain = nullptr;
+    auto add = [](const CatalogueRecord& record, void* context) {
+        FileNode** chain = static_cast<FileNode**>(context);
+        statusCode = newFileNode(chain);
+        if (statusCode != 0) return false;
+        (*chain)->record = record;
+        formatFileLine(*chain);
+        return true;
+    };
+    readDirectoryLines(directory, add, &chain);
+    if (statusCode != 0) {
+        freeFileChain(&chain);
+        return nullptr;
     }
     return asFile(firstNode(asNode(chain)));
 }

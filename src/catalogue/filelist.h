@@ -3,6 +3,8 @@
 // directories of the directory view.
 #pragma once
 
+#include <cstdint>
+
 #include "catalogue/nodes.h"
 
 // Writes the 79-character display line of a file node from its record.
@@ -17,6 +19,15 @@ int16_t checkDataFile();
 // (status::dataFileChanged when the data file has changed), and then null
 // with nothing left allocated.
 FileNode* loadFileList(const DirNode* directory);
+// The same lines, each parsed line given to take with context as it is read
+// (take false: no more are read); statusCode as loadFileList leaves it, or
+// as take set it. With mayTake, a line that begins with the raw fields 1
+// and 2 of the line parsed before it (so has its directory) is passed over
+// unparsed when mayTake tells from its bytes (line[0, length), as the line
+// reader gave them) that take would want nothing of it.
+void readDirectoryLines(const DirNode* directory, bool (*take)(const CatalogueRecord&, void*),
+                        void* context,
+                        bool (*mayTake)(const char* line, uint32_t length) = nullptr);
 // Moves the directory highlight by step, releases the installed list,
 // installs chain and rebuilds fileView (status::noFilesSelected when nothing
 // passes).

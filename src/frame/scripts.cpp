@@ -166,29 +166,52 @@ void listDirectories(std::FILE* out, DirNode* first) {
     }
 }
 
+// What --find carries through a directory's lines.
+struct FindWriting {
+    std::FILE* out;
+    const DirNode* directory;
+    bool matched;
+};
+
+// A line of a directory that may match: written when it passes the date
+// selection and holds the text, as Find and Next would stop at it. False
+// once the output has failed (no more lines are read) or a node could not
+// be had (statusCode its status).
+bool writeIfMatching(const CatalogueRecord& record, void* context) {
+    auto* w = static_cast<FindWriting*>(context);
+    if (!passesSelection(record.date) || !recordMatches(record)) return true;
+    FileNode* file = nullptr;
+    statusCode = newFileNode(&file);
+    if (statusCode != 0) return false;
+    file->record = record;
+    formatFileLine(file);
+    putFile(w->out, w->directory, file);
+    freeFileChain(&file);
+    w->matched = true;
+    return !outputFailed(w->out);
+}
+
 // Every file that Find and Next would stop at, in their order, as the log
 // records it. 0 when one matched, 1 when none did, else the error status.
 // started: the search was started for searchString (searchBeforeIndex).
+// A directory that may match is read line by line, each line written as
+// it is found: only the matches are made into nodes, and a line whose bytes
+// cannot hold the text is not parsed.
 int findFiles(std::FILE* out, DirNode* first, bool started) {
-    bool matched = false;
+    FindWriting w{out, nullptr, false};
     statusCode = checkDataFile();
     if (statusCode != 0) return failed(statusCode);
     if (!started) startDirectoryScan(searchString);
     for (DirNode* d = first; d && !outputFailed(out); d = nextDir(d)) {
-        FileNode* chain = nullptr;
-        FileNode* start = loadCandidates(d, &chain);
+        if (!directoryMayMatch(d)) continue;
+        w.directory = d;
+        readDirectoryLines(d, writeIfMatching, &w, lineMayMatch);
         if (statusCode != 0) return failed(statusCode);
-        for (FileNode* f = start; f; f = nextFile(f)) {
-            if (!fileMatches(f)) continue;
-            putFile(out, d, f);
-            matched = true;
-        }
-        freeFileChain(&chain);
     }
     if (outputError != 0) return scriptErrorStatus;
     int16_t ending = searchEndedWithoutMatch();
     if (ending != status::searchNotFound) return failed(ending);
-    return matched ? 0 : 1;
+    return w.matched ? 0 : 1;
 }
 
 // result, or the error status when the output could not be written.

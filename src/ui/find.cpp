@@ -25,9 +25,13 @@ void copyLower(char* destination, const char* source) {
     } while (*source++);
 }
 
+bool recordMatches(const CatalogueRecord& record) {
+    return fieldHolds(record.fileName, searchString) ||
+           fieldHolds(record.description, searchString);
+}
+
 bool fileMatches(const FileNode* file) {
-    return fieldHolds(file->record.fileName, searchString) ||
-           fieldHolds(file->record.description, searchString);
+    return recordMatches(file->record);
 }
 
 long matchInChain(FileNode* node) {

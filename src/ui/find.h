@@ -21,6 +21,7 @@ void findNext(bool fromDirectoryList);
 void searchFiles(bool fromDirectoryList);
 // Whether the file's name or description holds searchString (fieldHolds).
 bool fileMatches(const FileNode* file);
+bool recordMatches(const CatalogueRecord& record);
 // Position from node along the view chain of the first match; -1 when none.
 long matchInChain(FileNode* node);
 // The directory's lines from the data file, when the prefilter lets them

@@ -337,6 +337,21 @@ bool advanceDirectoryScan(const DirNode* first) {
     return passStep(passFilter);
 }
 
+bool lineMayMatch(const char* line, uint32_t length) {
+    if (!regionMade) {
+        prepareSearchFilter(&searchFilter, searchText);
+        regionMade = true;
+    }
+    const FindFilter& f = searchFilter;
+    if (f.length == 0) return true;
+    // The line where its blocks may be read past its end.
+    char padded[256 + 128];
+    if (length >= 256) return true;
+    std::memcpy(padded, line, length);
+    std::memset(padded + length, 0, 128);
+    PELDRA_SCAN_CALL(lineHolds(f, padded, length));
+}
+
 bool directoryMayMatch(const DirNode* directory) {
     if (passFilter.length == 0) return true;
     if (directory->record.count <= 0 || passFilter.impossible) return false;

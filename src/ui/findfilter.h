@@ -208,3 +208,6 @@ bool advanceDirectoryScan(const DirNode* first);
 // startDirectoryScan found it). Bytes scanned for one directory answer for
 // the ones after it in the file.
 bool directoryMayMatch(const DirNode* directory);
+// The same for one line of a directory (line[0, length), as the line reader
+// gave it): false only when it cannot hold the search text.
+bool lineMayMatch(const char* line, uint32_t length);

@@ -157,6 +157,36 @@ TEST_F(Scripts, FindGivesWhatFindAndNextStopAt) {
     compareWithFind("generated");
 }
 
+// --find reads a directory that may match line by line and parses only the
+// lines whose bytes can hold the text: the same lines come out where the
+// text is cut by quotes or a carriage return, stands in a quoted field with
+// a comma, in a long line's second piece, where a directory's fields are
+// quoted otherwise in the same run, and where another directory's line
+// ends the run before the index's count.
+TEST_F(Scripts, FindPassesOverLinesThatCannotHoldTheText) {
+    const std::string longText = std::string(240, 'x') + " mouse and readme";
+    const std::string catalogue =
+        "GAMES,,A.ZIP,,1,B,930101,plain file\r\n"
+        "GAMES,,B.ZIP,,1,B,930102,\"R\"\"EAD\"\"ME first\"\r\n"
+        "\"GAMES\",,C.ZIP,,1,B,930103,mouse driver\r\n"
+        "GAMES,,D.ZIP,,1,B,930104,no match here\r\n"
+        "GAMES,,MOUSE.ZIP,,1,B,930105,the name holds it\r\n"
+        "UTIL,,E.ZIP,,1,B,930106,another directory\r\n"
+        "GAMES,,F.ZIP,,1,B,950101,readme after the run was broken\r\n"
+        "GAMES,,G.ZIP,,1,B,950102,\"the, read me\"\r\n"
+        "GAMES,,H.ZIP,,1,B,960101," +
+        longText +
+        "\r\n"
+        "GAMES,,I.ZIP,,1,B,970101,MOU\rSE and rea\"d\"me\r\n"
+        "GAMES,,J.ZIP,,1,B,980101,nothing\r\n"
+        "GAMES,,K.ZIP,,1,readme,990101,the type holds it\r\n";
+    writeCatalogue(catalogue);
+    compareWithFind("crafted");
+    // The first record told to hold two lines more than its run.
+    setIndexCount(0, 7);
+    compareWithFind("crafted, a count past its run");
+}
+
 // --find's text comes in the locale's character set and is looked for in
 // the catalogue's, as F5 receives it typed there.
 TEST_F(Scripts, FindTextInTheLocalesCharacterSet) {
