@@ -9,7 +9,9 @@ once into the page cache, then timed, every command pinned to one core:
     program's Find from ENTER to "Search string not found".
   - `peldra --list` with no index file against `wc -l`, and, when ripgrep
     is installed, `rg -j1 -c -i -F TEXT` for each text beside grep, with
-    `peldra --find TEXT` (index present) against it.
+    `peldra --find TEXT` (index present) against it; and `--find driver`,
+    a text that many lines hold, against `rg -j1 -i -F driver` printing
+    them (no bar).
 Each figure is the median of several runs, printed as a ratio to the tool
 measured in the same run; the build and wc -l, and --find and rg, are run
 by turns, so that both of a pair see the same moments of a busy machine. Then one-line catalogues: 40 MB without a line
@@ -46,6 +48,9 @@ PTYRUN = os.path.join(ROOT, "bench", "ptyrun.py")
 
 SHAPES = ["mixed", "plain83", "quoted", "lf", "tiny", "huge", "longtext", "highbytes"]
 FIXED_TEXTS = ["qzxwvqj", "xyzzy", "mandelbrot", "nosuchword", "zqxj", "jqkvwxzbfgyp"]
+# A text that many lines of every shape hold (a word of the descriptions or
+# of the directories' names).
+MANY_TEXT = "driver"
 RG = shutil.which("rg")
 # The script modes once more on the read path (PELDRA_NO_MMAP=1), in the
 # same run: the data file read rather than mapped.
@@ -111,8 +116,8 @@ def grep_run(path, text):
     return time.perf_counter() - start, int(result.stdout or b"0")
 
 
-def rg_run(path, text):
-    argv = pin + [RG, "-j1", "-c", "-i", "-F", text, path]
+def rg_run(path, text, count=True):
+    argv = pin + [RG, "-j1"] + (["-c"] if count else []) + ["-i", "-F", text, path]
     start = time.perf_counter()
     subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
     return time.perf_counter() - start
@@ -251,6 +256,14 @@ def shape_rows(shape):
                 print("       %-14s   read   %8.1f ms  rg    %7.1f ms  %5.2f x rg     (--find, read path)"
                       % ("", read * 1e3, rg * 1e3, read / rg))
         worst = worst and find / grep <= FIND_BAR
+    if RG:
+        # A text on many lines: --find writes each, rg prints each.
+        count = int(subprocess.run([RG, "-j1", "-c", "-i", "-F", MANY_TEXT, path],
+                                   stdout=subprocess.PIPE).stdout or b"0")
+        rg, script = interleaved(lambda: rg_run(path, MANY_TEXT, count=False),
+                                 lambda: script_seconds(directory, "--find", MANY_TEXT))
+        print("  --find %-10s %8d lines %8.1f ms  rg    %7.1f ms  %5.2f x rg (printing them)"
+              % (MANY_TEXT, count, script * 1e3, rg * 1e3, script / rg))
     sys.stdout.flush()
     return worst
 
