@@ -75,20 +75,26 @@ void readDirectoryLines(const DirNode* directory, bool (*take)(const CatalogueRe
     // that begins with them has its directory.
     char raw[sizeof lineBuffer];
     uint32_t rawLength = 0;
+    // A line the stream cannot give where it stands is copied here: either
+    // may be read readSlack bytes past its end.
+    static char copy[sizeof lineBuffer + readSlack];
     for (long i = 0; i < directory->record.count; ++i) {
-        statusCode = readTextLine(dataStream, lineBuffer, sizeof lineBuffer);
+        const char* line;
+        unsigned length;
+        statusCode = readTextLineView(dataStream, &line, &length, copy, sizeof lineBuffer);
         if (statusCode != 0) return;
-        if (lineBuffer[0] == endOfFileMark) break;
+        if (line == copy && copy[0] == endOfFileMark) break;
         if (mayTake) {
-            auto length = static_cast<uint32_t>(std::strlen(lineBuffer));
-            if (rawLength != 0 && std::memcmp(lineBuffer, raw, rawLength) == 0 &&
-                !mayTake(lineBuffer, length))
+            if (rawLength != 0 && length >= rawLength && std::memcmp(line, raw, rawLength) == 0 &&
+                !mayTake(line, length))
                 continue;
             linerules::FieldEnds ends;
-            linerules::findFieldEndsPlain(lineBuffer, length, 2, &ends);
+            linerules::findFieldEnds(line, length, 2, &ends);
             rawLength = ends.count >= 2 ? ends.at[1] + 1 : 0;
-            std::memcpy(raw, lineBuffer, rawLength);
+            std::memcpy(raw, line, rawLength);
         }
+        std::memcpy(lineBuffer, line, length);
+        lineBuffer[length] = 0;
         CatalogueRecord record;
         parseCatalogueLine(&record);
         // The directory's run ends at another directory's line, whatever the

@@ -344,12 +344,7 @@ bool lineMayMatch(const char* line, uint32_t length) {
     }
     const FindFilter& f = searchFilter;
     if (f.length == 0) return true;
-    // The line where its blocks may be read past its end.
-    char padded[256 + 128];
-    if (length >= 256) return true;
-    std::memcpy(padded, line, length);
-    std::memset(padded + length, 0, 128);
-    PELDRA_SCAN_CALL(lineHolds(f, padded, length));
+    PELDRA_SCAN_CALL(lineHolds(f, line, length));
 }
 
 bool directoryMayMatch(const DirNode* directory) {

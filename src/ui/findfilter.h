@@ -209,5 +209,6 @@ bool advanceDirectoryScan(const DirNode* first);
 // the ones after it in the file.
 bool directoryMayMatch(const DirNode* directory);
 // The same for one line of a directory (line[0, length), as the line reader
-// gave it): false only when it cannot hold the search text.
+// gave it, which may be read 64 bytes past length): false only when it
+// cannot hold the search text.
 bool lineMayMatch(const char* line, uint32_t length);
