@@ -19,7 +19,8 @@ void findNext(bool fromDirectoryList);
 // The search itself. A match installs its directory's list (when it is not
 // the one shown) and leaves fileView's pendingMove on the match; statusCode 0.
 void searchFiles(bool fromDirectoryList);
-// Whether the file's name or description holds searchString (fieldHolds).
+// Whether the file's name or description holds searchString (fieldHolds):
+// of a file node, of a parsed line.
 bool fileMatches(const FileNode* file);
 bool recordMatches(const CatalogueRecord& record);
 // Position from node along the view chain of the first match; -1 when none.
